@@ -1,0 +1,94 @@
+/*
+ * graphopt: combinatorial optimisation on weighted graphs, behind a plain C
+ * interface.
+ *
+ * Every function takes 32-bit integers and caller-owned arrays. The library
+ * keeps no state between calls, keeps no pointer to a caller's buffer after a
+ * call returns, and every call is safe to call concurrently from any thread,
+ * provided two concurrent calls do not share an output buffer.
+ */
+#ifndef GRAPHOPT_H
+#define GRAPHOPT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(GRAPHOPT_BUILDING)
+#define GRAPHOPT_API __declspec(dllexport)
+#elif defined(GRAPHOPT_STATIC)
+#define GRAPHOPT_API
+#else
+#define GRAPHOPT_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__) || defined(__clang__)
+#define GRAPHOPT_API __attribute__((visibility("default")))
+#else
+#define GRAPHOPT_API
+#endif
+
+#if defined(__cplusplus)
+#define GRAPHOPT_NOEXCEPT noexcept
+#else
+#define GRAPHOPT_NOEXCEPT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The value GetMagicNumber returns: the ASCII bytes "GRPH". */
+#define GRAPHOPT_MAGIC_NUMBER ((int32_t)0x47525048)
+
+/*
+ * One weighted edge. In a bipartite matching it joins left node `leftNode` to
+ * right node `rightNode`; in a Hamiltonian path it says that `rightNode` may
+ * directly follow `leftNode`. Records whose endpoints lie outside 0 .. n-1 are
+ * ignored, as are repeated pairs beyond the cheapest one.
+ */
+typedef struct Edge {
+  int32_t leftNode;
+  int32_t rightNode;
+  int32_t cost;
+} Edge;
+
+/* The host passes arrays of these records with a stride of 12 bytes. Works in
+ * C89 and later, and in C++. */
+#define GRAPHOPT_COMPILE_TIME_CHECK(name, condition) \
+  typedef int graphopt_check_##name[(condition) ? 1 : -1]
+GRAPHOPT_COMPILE_TIME_CHECK(edge_size, sizeof(Edge) == 12);
+GRAPHOPT_COMPILE_TIME_CHECK(edge_left_offset, offsetof(Edge, leftNode) == 0);
+GRAPHOPT_COMPILE_TIME_CHECK(edge_right_offset, offsetof(Edge, rightNode) == 4);
+GRAPHOPT_COMPILE_TIME_CHECK(edge_cost_offset, offsetof(Edge, cost) == 8);
+
+/*
+ * Minimum-weight perfect matching on a bipartite graph with n left and n right
+ * nodes.
+ *
+ * Reads `edgeCount` records from `edges` (which may be NULL when `edgeCount` is
+ * 0). On success writes result[i] = the right node matched to left node i, for
+ * i = 0 .. n-1 exactly, and returns 1; the total cost of the matching is the
+ * least possible (costs are summed exactly, without overflow, for any int32
+ * costs). Returns 0 and writes nothing to `result` when no perfect matching
+ * exists (including n = 0), when n or edgeCount is negative, or when memory
+ * runs out.
+ *
+ * Safe to call concurrently from any thread.
+ */
+GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
+    int32_t n, int32_t edgeCount, const Edge* edges,
+    int32_t* result) GRAPHOPT_NOEXCEPT;
+
+/*
+ * The magic number by which a host recognises this library: always
+ * GRAPHOPT_MAGIC_NUMBER.
+ *
+ * Safe to call concurrently from any thread.
+ */
+GRAPHOPT_API int32_t GetMagicNumber(void) GRAPHOPT_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GRAPHOPT_H */
