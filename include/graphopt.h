@@ -80,6 +80,33 @@ GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
     int32_t* result) GRAPHOPT_NOEXCEPT;
 
 /*
+ * Potential direct successors under precedence constraints among n nodes.
+ *
+ * Reads `constraints`, n x n int32 in row-major order: any nonzero entry
+ * constraints[i * n + j] says that node i must come somewhere before node j.
+ * Writes into `successors`, also n x n int32 in row-major order, the value 1
+ * at successors[i * n + j] for every marked pair (i, j): node j may come
+ * directly after node i. It writes nothing else: no zeros, no diagonal entry,
+ * no entry of an unmarked pair, so the caller clears `successors` beforehand.
+ *
+ * For acyclic constraints every pair (i, j) such that j directly follows i in
+ * at least one order of all nodes that satisfies every constraint is marked;
+ * a few more pairs may be marked, never one where j must come before i, and
+ * never a node as its own successor. With cyclic constraints the nodes that
+ * the cycles hold back get no mark in their row and are never marked.
+ *
+ * Writes nothing when n <= 0 or when memory runs out (n * n may exceed the
+ * int32 range). `constraints` and `successors` must each point to n * n int32
+ * when n > 0.
+ *
+ * Safe to call concurrently from any thread, provided two concurrent calls do
+ * not share a `successors` buffer.
+ */
+GRAPHOPT_API void IdentifyPotentialSuccessorsFromTopologicalConstraints(
+    int32_t n, const int32_t* constraints,
+    int32_t* successors) GRAPHOPT_NOEXCEPT;
+
+/*
  * The magic number by which a host recognises this library: always
  * GRAPHOPT_MAGIC_NUMBER.
  *

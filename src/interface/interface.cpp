@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphopt.h"
+#include "hamiltonian_path/topological_successors.h"
 #include "hungarian/hungarian.h"
 
 namespace {
@@ -45,6 +46,16 @@ GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
                                                       std::move(edgeList));
       },
       n, edgeCount, edges, result);
+}
+
+GRAPHOPT_API void IdentifyPotentialSuccessorsFromTopologicalConstraints(
+    int32_t n, const int32_t* constraints, int32_t* successors) noexcept {
+  // every allocation happens before the first mark, so a failing one leaves
+  // `successors` untouched
+  try {
+    graphopt::IdentifyPotentialSuccessors(n, constraints, successors);
+  } catch (...) {
+  }
 }
 
 GRAPHOPT_API int32_t GetMagicNumber(void) noexcept {

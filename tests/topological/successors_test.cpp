@@ -1,0 +1,501 @@
+// Potential direct successors under precedence constraints: hand-made cases
+// with their chains and marks, the caller's buffer, cyclic input, and a
+// seeded comparison with the definition by brute force over all orders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cost_graph/cost_graph.h"
+#include "hamiltonian_path/topological_successors.h"
+
+namespace {
+
+using graphopt::INFINITE_COST;
+using graphopt::SuccessorTrace;
+using graphopt::UNMATCHED;
+
+using Pair = std::pair<int32_t, int32_t>;
+using PairSet = std::set<Pair>;
+
+// What the caller's output buffer holds before the call: any value but 1.
+constexpr int32_t SENTINEL = -7;
+
+std::size_t At(int32_t n, int32_t i, int32_t j) {
+  return static_cast<std::size_t>(i) * static_cast<std::size_t>(n) +
+         static_cast<std::size_t>(j);
+}
+
+std::vector<int32_t> MatrixOf(int32_t n, const std::vector<Pair>& edges,
+                              int32_t value = 1) {
+  std::vector<int32_t> matrix(At(n, n, 0), 0);
+  for (const auto& [i, j] : edges) matrix[At(n, i, j)] = value;
+  return matrix;
+}
+
+// The input in a form that can be pasted into a test.
+std::string Describe(int32_t n, const std::vector<int32_t>& constraints) {
+  std::ostringstream out;
+  out << "n = " << n << ", constraints = {";
+  for (std::size_t k = 0; k < constraints.size(); ++k) {
+    out << (k == 0 ? "" : ", ") << constraints[k];
+  }
+  out << "}";
+  return out.str();
+}
+
+std::string Describe(const PairSet& pairs) {
+  std::ostringstream out;
+  out << "{";
+  for (const auto& [i, j] : pairs) out << "(" << i << ", " << j << ")";
+  out << "}";
+  return out.str();
+}
+
+// The chains as lists of nodes, in chain index order.
+std::vector<std::vector<int32_t>> ChainsOf(const SuccessorTrace& trace) {
+  std::vector<std::vector<int32_t>> chains;
+  const auto& c = trace.chains;
+  for (int32_t x = 0; x < c.chainCount(); ++x) {
+    chains.emplace_back(c.chainOrder.begin() + c.chainStart[x],
+                        c.chainOrder.begin() + c.chainStart[x + 1]);
+  }
+  return chains;
+}
+
+struct Outcome {
+  PairSet marks;
+  SuccessorTrace trace;
+};
+
+// Runs the routine on a sentinel-filled buffer. Every entry must afterwards
+// hold 1 (a mark) or the sentinel, and no diagonal entry may be written.
+Outcome RunRoutine(int32_t n, const std::vector<int32_t>& constraints) {
+  std::vector<int32_t> successors(constraints.size(), SENTINEL);
+  Outcome outcome;
+  graphopt::IdentifyPotentialSuccessors(n, constraints.data(),
+                                        successors.data(), &outcome.trace);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t value = successors[At(n, i, j)];
+      if (value == 1 && i != j) {
+        outcome.marks.insert({i, j});
+      } else {
+        EXPECT_EQ(value, SENTINEL) << "entry (" << i << ", " << j
+                                   << ") written: " << Describe(n, constraints);
+      }
+    }
+  }
+  return outcome;
+}
+
+// Which node reaches which along one or more constraints.
+std::vector<std::vector<bool>> Reachability(
+    int32_t n, const std::vector<int32_t>& constraints) {
+  std::vector<std::vector<bool>> reaches(n, std::vector<bool>(n, false));
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) reaches[i][j] = constraints[At(n, i, j)];
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    for (int32_t i = 0; i < n; ++i) {
+      if (!reaches[i][k]) continue;
+      for (int32_t j = 0; j < n; ++j) {
+        if (reaches[k][j]) reaches[i][j] = true;
+      }
+    }
+  }
+  return reaches;
+}
+
+// The pairs (i, j) such that j comes directly after i in at least one order
+// of all nodes that satisfies every constraint, found by walking all such
+// orders (a prefix is known by its set of nodes and its last node).
+PairSet DirectSuccessorsByBruteForce(int32_t n,
+                                     const std::vector<int32_t>& constraints) {
+  std::vector<uint32_t> predecessors(n, 0);  // per node: bit set of its
+                                             // direct predecessors
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (constraints[At(n, i, j)] != 0) predecessors[j] |= 1u << i;
+    }
+  }
+  PairSet pairs;
+  std::set<std::pair<uint32_t, int32_t>> seen;
+  std::function<void(uint32_t, int32_t)> extend = [&](uint32_t prefix,
+                                                      int32_t last) {
+    if (!seen.insert({prefix, last}).second) return;
+    for (int32_t j = 0; j < n; ++j) {
+      if ((prefix >> j & 1u) || (predecessors[j] & ~prefix) != 0) continue;
+      if (last != UNMATCHED) pairs.insert({last, j});
+      extend(prefix | 1u << j, j);
+    }
+  };
+  extend(0, UNMATCHED);
+  return pairs;
+}
+
+// ---------------------------------------------------------------------------
+// Hand-made cases: the chains the decomposition forms and the exact marks.
+
+struct Example {
+  const char* name;
+  int32_t n;
+  std::vector<Pair> constraints;
+  std::vector<std::vector<int32_t>> chains;
+  PairSet marks;
+};
+
+const Example kExamples[] = {
+    {"single node", 1, {}, {{0}}, {}},
+    // the highest-numbered ready node is popped first
+    {"three free nodes",
+     3,
+     {},
+     {{2}, {1}, {0}},
+     {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}}},
+    {"one path", 3, {{0, 1}, {1, 2}}, {{0, 1, 2}}, {{0, 1}, {1, 2}}},
+    {"one path with a shortcut",
+     3,
+     {{0, 1}, {1, 2}, {0, 2}},
+     {{0, 1, 2}},
+     {{0, 1}, {1, 2}}},
+    // (0, 1) is a chain link although 2 must come between 0 and 1
+    {"chain link across a detour",
+     3,
+     {{0, 1}, {0, 2}, {2, 1}},
+     {{0, 1}, {2}},
+     {{0, 1}, {0, 2}, {2, 1}}},
+    // (0, 4) is marked although 2 must come between 0 and 4; (0, 3) is not
+    {"two branches",
+     5,
+     {{0, 1}, {0, 2}, {2, 3}, {2, 4}},
+     {{0, 1}, {2, 3}, {4}},
+     {{0, 1},
+      {0, 2},
+      {0, 4},
+      {1, 2},
+      {1, 3},
+      {1, 4},
+      {2, 1},
+      {2, 3},
+      {2, 4},
+      {3, 1},
+      {3, 4},
+      {4, 1},
+      {4, 3}}},
+    // a chain goes on along a constraint before the next node is ready
+    {"chain through a join",
+     4,
+     {{0, 2}, {1, 2}, {2, 3}},
+     {{1, 2, 3}, {0}},
+     {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 3}}},
+    // 0 reaches 3 only through its chain successor 1: (0, 3) is not a
+    // candidate, while (1, 3) and (2, 3) are
+    {"fork behind the chain successor",
+     4,
+     {{0, 1}, {1, 2}, {1, 3}},
+     {{0, 1, 2}, {3}},
+     {{0, 1}, {1, 2}, {1, 3}, {2, 3}, {3, 2}}},
+};
+
+void PrintTo(const Example& example, std::ostream* out) {
+  *out << example.name;
+}
+
+class ExampleTest : public testing::TestWithParam<Example> {};
+
+TEST_P(ExampleTest, ChainsAndMarks) {
+  const Example& example = GetParam();
+  const std::vector<int32_t> constraints =
+      MatrixOf(example.n, example.constraints);
+  const Outcome outcome = RunRoutine(example.n, constraints);
+  EXPECT_EQ(ChainsOf(outcome.trace), example.chains)
+      << Describe(example.n, constraints);
+  EXPECT_EQ(outcome.marks, example.marks)
+      << Describe(example.n, constraints)
+      << "\n  marked: " << Describe(outcome.marks);
+}
+
+// any nonzero value is a constraint, exactly like 1
+TEST_P(ExampleTest, AnyNonzeroValueIsAConstraint) {
+  const Example& example = GetParam();
+  for (int32_t value : {-1, 2, std::numeric_limits<int32_t>::min(),
+                        std::numeric_limits<int32_t>::max()}) {
+    const std::vector<int32_t> constraints =
+        MatrixOf(example.n, example.constraints, value);
+    EXPECT_EQ(RunRoutine(example.n, constraints).marks, example.marks)
+        << Describe(example.n, constraints);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Successors, ExampleTest, testing::ValuesIn(kExamples),
+                         [](const testing::TestParamInfo<Example>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return name;
+                         });
+
+// whatever the caller put into the buffer, zeros and ones included, stays
+// where nothing is marked
+TEST(Successors, WritesOnlyOnesIntoMarkedEntries) {
+  const Example& example = kExamples[5];
+  const int32_t n = example.n;
+  const std::vector<int32_t> constraints = MatrixOf(n, example.constraints);
+  std::vector<int32_t> successors(At(n, n, 0));
+  for (std::size_t k = 0; k < successors.size(); ++k) {
+    successors[k] = static_cast<int32_t>(k % 4);  // 0, 1, 2, 3, 0, ...
+  }
+  const std::vector<int32_t> before = successors;
+  graphopt::IdentifyPotentialSuccessors(n, constraints.data(),
+                                        successors.data());
+  const PairSet& marks = example.marks;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t expected =
+          marks.count({i, j}) != 0 ? 1 : before[At(n, i, j)];
+      EXPECT_EQ(successors[At(n, i, j)], expected)
+          << "entry (" << i << ", " << j << ")";
+    }
+  }
+}
+
+TEST(Successors, NoNodesReadsAndWritesNothing) {
+  graphopt::IdentifyPotentialSuccessors(0, nullptr, nullptr);
+  int32_t buffer[4] = {SENTINEL, SENTINEL, SENTINEL, SENTINEL};
+  const int32_t constraints[4] = {0, 0, 0, 0};
+  graphopt::IdentifyPotentialSuccessors(-1, constraints, buffer);
+  graphopt::IdentifyPotentialSuccessors(std::numeric_limits<int32_t>::min(),
+                                        constraints, buffer);
+  for (int32_t value : buffer) EXPECT_EQ(value, SENTINEL);
+}
+
+// ---------------------------------------------------------------------------
+// Cyclic constraints. Nodes that a cycle keeps out of every chain take no part:
+// no mark in their row or column. Run already checks that nothing but 1 is
+// written and that no diagonal entry is.
+
+// The nodes that lie in no chain must have no mark at all, and the chains must
+// be paths along constraints over distinct nodes.
+void ExpectSoundOnCyclicInput(int32_t n,
+                              const std::vector<int32_t>& constraints,
+                              const Outcome& outcome) {
+  const auto& chains = outcome.trace.chains;
+  std::vector<int32_t> seen(n, 0);
+  for (const auto& chain : ChainsOf(outcome.trace)) {
+    for (std::size_t p = 0; p < chain.size(); ++p) {
+      ++seen[chain[p]];
+      if (p > 0) {
+        EXPECT_NE(constraints[At(n, chain[p - 1], chain[p])], 0)
+            << Describe(n, constraints);
+      }
+    }
+  }
+  for (int32_t v = 0; v < n; ++v) {
+    EXPECT_LE(seen[v], 1) << "node " << v << ": " << Describe(n, constraints);
+    EXPECT_EQ(chains.chainOf[v] == UNMATCHED, seen[v] == 0)
+        << "node " << v << ": " << Describe(n, constraints);
+  }
+  for (const auto& [i, j] : outcome.marks) {
+    EXPECT_NE(chains.chainOf[i], UNMATCHED)
+        << "mark (" << i << ", " << j
+        << ") of a node outside every chain: " << Describe(n, constraints);
+    EXPECT_NE(chains.chainOf[j], UNMATCHED)
+        << "mark (" << i << ", " << j
+        << ") of a node outside every chain: " << Describe(n, constraints);
+  }
+}
+
+struct CyclicCase {
+  const char* name;
+  int32_t n;
+  std::vector<Pair> constraints;
+  std::vector<std::vector<int32_t>> chains;
+  PairSet marks;
+};
+
+const CyclicCase kCyclicCases[] = {
+    {"self loop alone", 1, {{0, 0}}, {}, {}},
+    // 1 never becomes ready; 0 and 2 still form their chains
+    {"self loop among free nodes", 3, {{1, 1}}, {{2}, {0}}, {{0, 2}, {2, 0}}},
+    // a self loop on a node a chain reaches anyway: the chain goes on to it
+    {"self loop behind a constraint", 2, {{0, 1}, {1, 1}}, {{0, 1}}, {{0, 1}}},
+    {"two cycle alone", 2, {{0, 1}, {1, 0}}, {}, {}},
+    // 0 and 1 wait for each other and 2 waits for 1: only 3 forms a chain
+    {"two cycle with a follower and a free node",
+     4,
+     {{0, 1}, {1, 0}, {1, 2}},
+     {{3}},
+     {}},
+    {"every column nonzero: a ring", 3, {{0, 1}, {1, 2}, {2, 0}}, {}, {}},
+    {"every column nonzero: all ones",
+     3,
+     {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}},
+     {},
+     {}},
+    // the chain from 0 runs into the cycle 1 -> 2 -> 1 and takes both nodes
+    {"cycle entered by a chain",
+     3,
+     {{0, 1}, {1, 2}, {2, 1}},
+     {{0, 1, 2}},
+     {{0, 1}, {1, 2}}},
+};
+
+void PrintTo(const CyclicCase& example, std::ostream* out) {
+  *out << example.name;
+}
+
+class CyclicTest : public testing::TestWithParam<CyclicCase> {};
+
+TEST_P(CyclicTest, StaysInsideItsArrays) {
+  const CyclicCase& example = GetParam();
+  const std::vector<int32_t> constraints =
+      MatrixOf(example.n, example.constraints);
+  const Outcome outcome = RunRoutine(example.n, constraints);
+  ExpectSoundOnCyclicInput(example.n, constraints, outcome);
+  EXPECT_EQ(ChainsOf(outcome.trace), example.chains)
+      << Describe(example.n, constraints);
+  EXPECT_EQ(outcome.marks, example.marks)
+      << Describe(example.n, constraints)
+      << "\n  marked: " << Describe(outcome.marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Successors, CyclicTest,
+                         testing::ValuesIn(kCyclicCases),
+                         [](const testing::TestParamInfo<CyclicCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (ch == ' ' || ch == ':') ch = '_';
+                           }
+                           return name;
+                         });
+
+// random matrices with cycles: the run stays inside its arrays (checked by
+// the sanitizer builds) and the nodes outside every chain stay unmarked
+TEST(Successors, RandomCyclicInputIsHandledSoundly) {
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 3000; ++round) {
+    const int32_t n = std::uniform_int_distribution<int32_t>(1, 9)(random);
+    const double density = std::uniform_real_distribution<>(0.02, 0.6)(random);
+    std::bernoulli_distribution constrained(density);
+    std::vector<int32_t> constraints(At(n, n, 0), 0);
+    for (int32_t& entry : constraints) entry = constrained(random) ? 1 : 0;
+    const Outcome outcome = RunRoutine(n, constraints);
+    ExpectSoundOnCyclicInput(n, constraints, outcome);
+    if (HasFailure()) return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Acyclic constraints against the definition.
+
+// A random acyclic matrix: constraints only from earlier to later nodes of a
+// random order, with random nonzero values.
+std::vector<int32_t> RandomAcyclic(int32_t n, double density,
+                                   std::mt19937& random) {
+  std::vector<int32_t> order(n);
+  for (int32_t k = 0; k < n; ++k) order[k] = k;
+  std::shuffle(order.begin(), order.end(), random);
+  std::bernoulli_distribution constrained(density);
+  std::uniform_int_distribution<int32_t> value(
+      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  std::vector<int32_t> constraints(At(n, n, 0), 0);
+  for (int32_t a = 0; a < n; ++a) {
+    for (int32_t b = a + 1; b < n; ++b) {
+      if (!constrained(random)) continue;
+      int32_t v = value(random);
+      if (v == 0) v = 1;
+      constraints[At(n, order[a], order[b])] = v;
+    }
+  }
+  return constraints;
+}
+
+// Checks one acyclic matrix: the chains, the reachability table, and that the
+// marks hold every direct successor and only the two kinds of extra pairs.
+void CheckAgainstDefinition(int32_t n,
+                            const std::vector<int32_t>& constraints) {
+  SCOPED_TRACE(Describe(n, constraints));
+  const Outcome outcome = RunRoutine(n, constraints);
+  const auto& chains = outcome.trace.chains;
+  const int32_t chainCount = chains.chainCount();
+  const auto reaches = Reachability(n, constraints);
+
+  // every node lies in one chain, and a chain is a path along constraints
+  ASSERT_EQ(chains.chainOrder.size(), static_cast<std::size_t>(n));
+  for (int32_t v = 0; v < n; ++v) {
+    ASSERT_NE(chains.chainOf[v], UNMATCHED) << "node " << v;
+    const int32_t c = chains.chainOf[v];
+    const int32_t p = chains.chainPosition[v];
+    ASSERT_EQ(chains.chainOrder[chains.chainStart[c] + p], v);
+    if (p > 0) {
+      const int32_t before = chains.chainOrder[chains.chainStart[c] + p - 1];
+      EXPECT_NE(constraints[At(n, before, v)], 0) << "chain link to " << v;
+    }
+  }
+
+  // the table holds, for every node and chain, the least position reached
+  auto chainNode = [&](int32_t x, int32_t y) {
+    return chains.chainOrder[chains.chainStart[x] + y];
+  };
+  for (int32_t v = 0; v < n; ++v) {
+    for (int32_t x = 0; x < chainCount; ++x) {
+      int32_t least = INFINITE_COST;
+      const int32_t length = chains.chainStart[x + 1] - chains.chainStart[x];
+      for (int32_t y = length - 1; y >= 0; --y) {
+        if (reaches[v][chainNode(x, y)]) least = y;
+      }
+      EXPECT_EQ(outcome.trace.reach[At(chainCount, v, x)], least)
+          << "reach[" << v << "][" << x << "]";
+    }
+  }
+
+  const PairSet direct = DirectSuccessorsByBruteForce(n, constraints);
+  for (const Pair& pair : direct) {
+    EXPECT_TRUE(outcome.marks.count(pair))
+        << "missed (" << pair.first << ", " << pair.second << ")";
+  }
+  for (const auto& [i, j] : outcome.marks) {
+    if (direct.count({i, j})) continue;
+    EXPECT_FALSE(reaches[j][i]) << "marked (" << i << ", " << j << ") although "
+                                << j << " must come before " << i;
+    bool throughThirdNode = false;
+    for (int32_t k = 0; k < n; ++k) {
+      if (k != i && k != j && reaches[i][k] && reaches[k][j]) {
+        throughThirdNode = true;
+      }
+    }
+    const int32_t c = chains.chainOf[i];
+    const int32_t x = chains.chainOf[j];
+    const bool chainLink =
+        c == x && chains.chainPosition[j] == chains.chainPosition[i] + 1;
+    const bool firstReached =
+        c != x &&
+        chains.chainPosition[j] == outcome.trace.reach[At(chainCount, i, x)];
+    EXPECT_TRUE(throughThirdNode && (chainLink || firstReached))
+        << "marked (" << i << ", " << j
+        << "), neither a direct successor nor one of the allowed extras";
+  }
+}
+
+TEST(Successors, RandomAcyclicInputAgreesWithTheDefinition) {
+  std::mt19937 random(4001);
+  for (int round = 0; round < 4000; ++round) {
+    const int32_t n = std::uniform_int_distribution<int32_t>(1, 8)(random);
+    const double density = std::uniform_real_distribution<>(0.0, 0.8)(random);
+    CheckAgainstDefinition(n, RandomAcyclic(n, density, random));
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
