@@ -1,0 +1,436 @@
+"""Tests of the Python binding, run against the library named by
+GRAPHOPT_LIBRARY (CTest sets it to the library just built)."""
+
+import itertools
+import os
+import random
+import shutil
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import graphopt
+from graphopt import _native
+
+INT32_MAX = 2**31 - 1
+INT32_MIN = -(2**31)
+
+
+def has_export(name):
+    return graphopt.library().has_export(name)
+
+
+needs_hamiltonian_path = pytest.mark.skipif(
+    not has_export("HungarianMinimumWeightHamiltonianPath"),
+    reason="the library has no HungarianMinimumWeightHamiltonianPath yet",
+)
+needs_potential_successors = pytest.mark.skipif(
+    not has_export("IdentifyPotentialSuccessorsFromTopologicalConstraints"),
+    reason="the library has no IdentifyPotentialSuccessorsFromTopologicalConstraints yet",
+)
+
+
+def run_python(code, environ):
+    """Runs `code` in a fresh interpreter (so the library is looked for
+    anew) and returns its completed process."""
+    return subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code)],
+        env=environ,
+        capture_output=True,
+        text=True,
+        timeout=60,
+    )
+
+
+def environment(**changes):
+    environ = dict(os.environ)
+    for key, value in changes.items():
+        if value is None:
+            environ.pop(key, None)
+        else:
+            environ[key] = value
+    return environ
+
+
+# finding the library
+
+
+def test_loads_the_library_named_by_the_environment():
+    library = graphopt.library()
+    assert os.path.samefile(library.path, os.environ["GRAPHOPT_LIBRARY"])
+    assert library.GetMagicNumber() == graphopt.MAGIC_NUMBER
+
+
+def test_every_export_has_its_signature_set():
+    library = graphopt.library()
+    for name, (restype, argtypes) in _native.EXPORTS.items():
+        if library.has_export(name):
+            function = getattr(library, name)
+            assert function.restype is restype, name
+            assert function.argtypes == argtypes, name
+
+
+@pytest.mark.parametrize(
+    "setting, expected_reason",
+    [
+        ("/nonexistent/libgraphopt.so.1", "no such file"),
+        # a real shared library, but not this one
+        (
+            "libc.so.6" if sys.platform.startswith("linux") else "kernel32.dll",
+            "not the graphopt library",
+        ),
+    ],
+)
+def test_a_wrong_setting_is_reported_with_the_path_tried(setting, expected_reason):
+    process = run_python(
+        """
+        import graphopt
+        try:
+            graphopt.perfect_matching(1, [(0, 0, 5)])
+        except graphopt.LibraryNotFoundError as error:
+            print(error)
+        else:
+            print("loaded", graphopt.library().path)
+        """,
+        environment(GRAPHOPT_LIBRARY=setting),
+    )
+    assert process.returncode == 0, process.stderr
+    assert "could not be loaded" in process.stdout, process.stdout
+    assert setting in process.stdout and expected_reason in process.stdout, process.stdout
+    # an explicit setting is the only place tried
+    assert "beside the package" not in process.stdout, process.stdout
+
+
+def test_a_directory_in_the_environment_is_searched_for_the_library(tmp_path):
+    name = _native.library_file_names()[0]
+    shutil.copy(os.environ["GRAPHOPT_LIBRARY"], tmp_path / name)
+    process = run_python(
+        "import graphopt; print(graphopt.library().path)",
+        environment(GRAPHOPT_LIBRARY=str(tmp_path)),
+    )
+    assert process.returncode == 0, process.stderr
+    assert process.stdout.strip() == str(tmp_path / name)
+
+
+def test_finds_the_library_beside_the_package(tmp_path):
+    package = tmp_path / "graphopt"
+    shutil.copytree(os.path.dirname(graphopt.__file__), package,
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    name = _native.library_file_names()[0]
+    shutil.copy(os.environ["GRAPHOPT_LIBRARY"], package / name)
+    process = run_python(
+        "import graphopt; print(graphopt.library().path); "
+        "print(graphopt.perfect_matching(1, [(0, 0, 5)]))",
+        environment(GRAPHOPT_LIBRARY=None, PYTHONPATH=str(tmp_path)),
+    )
+    assert process.returncode == 0, process.stderr
+    assert process.stdout.split() == [str(package / name), "[0]"]
+
+
+def test_without_any_library_every_place_tried_is_listed(tmp_path):
+    package = tmp_path / "graphopt"
+    shutil.copytree(os.path.dirname(graphopt.__file__), package,
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    process = run_python(
+        """
+        import graphopt
+        try:
+            graphopt.library()
+        except graphopt.LibraryNotFoundError as error:
+            print(error)
+        """,
+        environment(GRAPHOPT_LIBRARY=None, PYTHONPATH=str(tmp_path)),
+    )
+    assert process.returncode == 0, process.stderr
+    message = process.stdout
+    if "could not be loaded" not in message:
+        pytest.skip(f"a graphopt library is installed on this system: {message}")
+    for name in _native.library_file_names():
+        assert str(package / name) in message, message
+        assert f"{name} (system loader path)" in message, message
+
+
+# perfect matching
+
+
+# (n, edges, expected); every expected matching is the unique cheapest one
+MATCHING_CASES = [
+    (1, [(0, 0, 5)], [0]),
+    (2, [(0, 1, 3), (1, 0, 4), (0, 0, 9)], [1, 0]),
+    (3, [(0, 0, 1), (0, 1, 5), (1, 1, 1), (1, 2, 5), (2, 2, 1), (2, 0, 5)], [0, 1, 2]),
+    # extreme costs are passed through unchanged
+    (2, [(0, 0, INT32_MIN), (1, 1, INT32_MIN), (0, 1, INT32_MAX), (1, 0, INT32_MAX)], [0, 1]),
+    # no perfect matching: right node 1 has no edge
+    (2, [(0, 0, 1), (1, 0, 1)], None),
+    (0, [], None),
+    (3, [], None),
+]
+
+
+@pytest.mark.parametrize("n, edges, expected", MATCHING_CASES)
+def test_perfect_matching(n, edges, expected):
+    assert graphopt.perfect_matching(n, edges) == expected, f"n={n}, edges={edges!r}"
+
+
+def test_edges_may_be_any_sequence_of_triples():
+    expected = [1, 0]
+    triples = [(0, 1, 3), (1, 0, 4), (0, 0, 9)]
+    assert graphopt.perfect_matching(2, [list(t) for t in triples]) == expected
+    assert graphopt.perfect_matching(2, tuple(triples)) == expected
+    assert graphopt.perfect_matching(2, (t for t in triples)) == expected
+
+
+def brute_force_cost(n, edges):
+    cost = {}
+    for left, right, c in edges:
+        if 0 <= left < n and 0 <= right < n:
+            cost[left, right] = min(c, cost.get((left, right), c))
+    totals = [
+        sum(cost[i, p[i]] for i in range(n))
+        for p in itertools.permutations(range(n))
+        if all((i, p[i]) in cost for i in range(n))
+    ]
+    return min(totals) if totals else None
+
+
+def test_random_matchings_are_cheapest_and_agree_across_input_forms():
+    numpy = pytest.importorskip("numpy")
+    generator = random.Random(7)
+    for _ in range(200):
+        n = generator.randint(1, 5)
+        edges = [
+            (generator.randint(-1, n), generator.randint(-1, n), generator.randint(-20, 20))
+            for _ in range(generator.randint(0, 3 * n))
+        ]
+        case = f"n={n}, edges={edges!r}"
+        result = graphopt.perfect_matching(n, edges)
+        best = brute_force_cost(n, edges)
+        if best is None:
+            assert result is None, case
+        else:
+            assert result is not None, case
+            cost = {}
+            for left, right, c in edges:
+                if 0 <= left < n and 0 <= right < n:
+                    cost[left, right] = min(c, cost.get((left, right), c))
+            assert sum(cost[i, result[i]] for i in range(n)) == best, case
+        for dtype in (numpy.int32, numpy.int64, numpy.int16):
+            array = numpy.array(edges, dtype=dtype).reshape(-1, 3)
+            assert graphopt.perfect_matching(n, array) == result, f"{case}, {dtype}"
+        # a view with strides of its own
+        wide = numpy.zeros((len(edges), 5), dtype=numpy.int64)
+        wide[:, ::2] = numpy.array(edges, dtype=numpy.int64).reshape(-1, 3)
+        assert graphopt.perfect_matching(n, wide[:, ::2]) == result, case
+        assert graphopt.perfect_matching(n, numpy.asfortranarray(wide[:, ::2])) == result, case
+
+
+# checks before any call
+
+
+@pytest.fixture
+def no_library(monkeypatch):
+    """Makes any use of the library fail the test."""
+
+    def fail():
+        raise AssertionError("the library was called")
+
+    monkeypatch.setattr(_native, "library", fail)
+
+
+BAD_EDGES = [
+    ("a value above int32", 2, [(0, 0, INT32_MAX + 1)], ValueError),
+    ("a value below int32", 2, [(0, INT32_MIN - 1, 0)], ValueError),
+    ("a pair", 2, [(0, 0)], ValueError),
+    ("a quadruple", 2, [(0, 0, 1, 2)], ValueError),
+    ("a number for an edge", 2, [5], ValueError),
+    ("a string of three characters", 2, ["abc"], ValueError),
+    ("a float cost", 2, [(0, 0, 1.5)], TypeError),
+    ("a negative n", -1, [], ValueError),
+    ("n above int32", INT32_MAX + 1, [], ValueError),
+    ("a float n", 2.0, [], TypeError),
+]
+
+
+@pytest.mark.parametrize("function", [graphopt.perfect_matching, graphopt.hamiltonian_path])
+@pytest.mark.parametrize("what, n, edges, error", BAD_EDGES, ids=[c[0] for c in BAD_EDGES])
+def test_bad_edges_are_refused_before_the_call(no_library, function, what, n, edges, error):
+    with pytest.raises(error):
+        function(n, edges)
+
+
+@pytest.mark.parametrize("function", [graphopt.perfect_matching, graphopt.hamiltonian_path])
+def test_bad_edge_arrays_are_refused_before_the_call(no_library, function):
+    numpy = pytest.importorskip("numpy")
+    for array, error in [
+        (numpy.zeros((4, 2), dtype=numpy.int32), ValueError),
+        (numpy.zeros((3, 3, 3), dtype=numpy.int32), ValueError),
+        (numpy.zeros(3, dtype=numpy.int32), ValueError),
+        (numpy.array([[0, 0, INT32_MAX + 1]], dtype=numpy.int64), ValueError),
+        (numpy.array([[0, 0, 2**63 - 1]], dtype=numpy.uint64), ValueError),
+        (numpy.array([[0, 0, INT32_MIN - 1]], dtype=numpy.int64), ValueError),
+        (numpy.array([[0, 0, 1]], dtype=object) * (INT32_MAX + 1), ValueError),
+        (numpy.zeros((2, 3), dtype=numpy.float64), TypeError),
+    ]:
+        with pytest.raises(error):
+            function(2, array)
+
+
+def test_object_arrays_of_integers_are_accepted():
+    numpy = pytest.importorskip("numpy")
+    edges = numpy.array([(0, 1, 3), (1, 0, 4), (0, 0, 9)], dtype=object)
+    assert graphopt.perfect_matching(2, edges) == [1, 0]
+
+
+# Hamiltonian path
+
+
+@needs_hamiltonian_path
+def test_hamiltonian_path_and_its_order():
+    # 0 -> 1 -> 2 -> 3 costs 3; every other path ending at node 3 costs more
+    edges = [(0, 1, 1), (1, 2, 1), (2, 3, 1), (3, 0, 0), (0, 2, 5), (1, 0, 5), (2, 1, 5)]
+    successors = graphopt.hamiltonian_path(4, edges)
+    assert successors == [1, 2, 3, 0], f"edges={edges!r}"
+    assert graphopt.path_order(successors) == [0, 1, 2, 3]
+
+
+@needs_hamiltonian_path
+@pytest.mark.parametrize(
+    "n, edges",
+    [
+        (0, []),
+        (1, [(0, 0, 1)]),  # a single node only has the link to itself
+        (3, [(0, 1, 1), (1, 2, 1), (2, 1, 1)]),  # nothing enters node 0
+    ],
+)
+def test_hamiltonian_path_without_a_solution(n, edges):
+    assert graphopt.hamiltonian_path(n, edges) is None
+
+
+@needs_hamiltonian_path
+def test_hamiltonian_path_takes_arrays():
+    numpy = pytest.importorskip("numpy")
+    edges = numpy.array([(0, 1, 1), (1, 2, 1), (2, 0, 0)], dtype=numpy.int64)
+    assert graphopt.path_order(graphopt.hamiltonian_path(3, edges)) == [0, 1, 2]
+
+
+# path order
+
+
+@pytest.mark.parametrize(
+    "successors, expected",
+    [
+        ([], []),
+        ([0], [0]),
+        ([1, 2, 0], [0, 1, 2]),
+        ([2, 0, 1], [1, 0, 2]),
+        ([3, 0, 1, 2], [2, 1, 0, 3]),
+    ],
+)
+def test_path_order(successors, expected):
+    assert graphopt.path_order(successors) == expected
+
+
+@pytest.mark.parametrize(
+    "successors, message",
+    [
+        ([1, 0, 3, 2], "several cycles"),  # 0 <-> 1 and 2 <-> 3
+        ([0, 2, 1], "several cycles"),  # 0 alone, 1 <-> 2
+        ([1, 1, 0], "more than one node"),
+        ([1, 3, 0], "not a node"),
+        ([-1, 0], "not a node"),
+    ],
+)
+def test_path_order_refuses_what_is_not_one_cycle(successors, message):
+    with pytest.raises(ValueError, match=message):
+        graphopt.path_order(successors)
+
+
+# potential successors
+
+
+def chain_constraints(n):
+    """0 before 1 before ... before n-1: the only order is 0, 1, ..., n-1."""
+    return [[1 if j == i + 1 else 0 for j in range(n)] for i in range(n)]
+
+
+@needs_potential_successors
+def test_potential_successors_of_a_chain():
+    assert graphopt.potential_successors(chain_constraints(4)) == [(0, 1), (1, 2), (2, 3)]
+
+
+@needs_potential_successors
+def test_potential_successors_without_constraints_are_all_other_nodes():
+    pairs = graphopt.potential_successors([[0] * 3 for _ in range(3)])
+    assert pairs == [(i, j) for i in range(3) for j in range(3) if i != j]
+
+
+@needs_potential_successors
+def test_potential_successors_keep_every_possible_successor():
+    # node 0 before node 2 only: the orders are 012, 021 and 102
+    pairs = set(graphopt.potential_successors([[0, 0, 5], [0, 0, 0], [0, 0, 0]]))
+    assert {(0, 1), (1, 2), (0, 2), (2, 1), (1, 0)} <= pairs
+    assert (2, 0) not in pairs  # 2 must come after 0
+
+
+@needs_potential_successors
+def test_potential_successors_take_arrays():
+    numpy = pytest.importorskip("numpy")
+    expected = [(0, 1), (1, 2), (2, 3)]
+    matrix = numpy.array(chain_constraints(4))
+    assert graphopt.potential_successors(matrix) == expected
+    assert graphopt.potential_successors(matrix.astype(bool)) == expected
+    assert graphopt.potential_successors(matrix.astype(numpy.int8) * 7) == expected
+    # column-major and strided matrices are read as matrices, row by row
+    assert graphopt.potential_successors(numpy.asfortranarray(matrix)) == expected
+    wide = numpy.zeros((4, 8), dtype=numpy.int64)
+    wide[:, ::2] = matrix
+    assert graphopt.potential_successors(wide[:, ::2]) == expected
+    assert graphopt.potential_successors(numpy.zeros((0, 0), dtype=numpy.int32)) == []
+
+
+@needs_potential_successors
+def test_potential_successors_of_no_nodes():
+    assert graphopt.potential_successors([]) == []
+
+
+@pytest.mark.parametrize(
+    "constraints, error",
+    [
+        ([[0, 1], [0]], ValueError),  # ragged
+        ([[0, 1, 0], [0, 0, 1]], ValueError),  # 2 x 3
+        ([[0, INT32_MAX + 1], [0, 0]], ValueError),
+        ([[0, 0.5], [0, 0]], TypeError),
+        ([1, 2], ValueError),  # a vector
+    ],
+)
+def test_bad_constraints_are_refused_before_the_call(no_library, constraints, error):
+    with pytest.raises(error):
+        graphopt.potential_successors(constraints)
+
+
+def test_bad_constraint_arrays_are_refused_before_the_call(no_library):
+    numpy = pytest.importorskip("numpy")
+    for array, error in [
+        (numpy.zeros((2, 3), dtype=numpy.int32), ValueError),
+        (numpy.zeros(4, dtype=numpy.int32), ValueError),
+        (numpy.array([[0, 2**40], [0, 0]], dtype=numpy.int64), ValueError),
+        (numpy.zeros((2, 2), dtype=numpy.float32), TypeError),
+    ]:
+        with pytest.raises(error):
+            graphopt.potential_successors(array)
+
+
+def test_a_matrix_too_large_for_int32_offsets_is_refused(no_library):
+    class HugeMatrix:
+        """46341 rows (46341^2 > int32) that must not even be read."""
+
+        def __len__(self):
+            return 46341
+
+        def __iter__(self):
+            raise AssertionError("the rows were read")
+
+    with pytest.raises(ValueError, match="more than int32"):
+        graphopt.potential_successors(HugeMatrix())
