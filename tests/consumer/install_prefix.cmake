@@ -1,11 +1,13 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DCONFIG=... -DLIBDIR=... -DBINDIR=...
-#       -DINCLUDEDIR=... -DCMAKEDIR=... [-DTOOL=name] [-DREADELF=path]
+#       -DINCLUDEDIR=... -DCMAKEDIR=... [-DTOOL=name -DEXAMPLE=file]
+#       [-DREADELF=path]
 #       -DSOURCE_DIR=... -P install_prefix.cmake
 #
 # Installs the build tree BUILD_DIR into a fresh PREFIX with `cmake --install
 # --prefix`, then checks what landed there: the header, the shared library
 # with its SONAME links, the CMake package, graphopt.pc with this prefix, the
-# tool, and nothing that points back into the source or build tree.
+# tool (which must run from there, solving EXAMPLE), and nothing that points
+# back into the source or build tree.
 file(REMOVE_RECURSE "${PREFIX}")
 set(config_args)
 if(CONFIG)
@@ -33,6 +35,15 @@ expect_file("${CMAKEDIR}/graphoptTargets.cmake")
 expect_file("${LIBDIR}/pkgconfig/graphopt.pc")
 if(TOOL)
   expect_file("${BINDIR}/${TOOL}")
+  if(EXISTS "${PREFIX}/${BINDIR}/${TOOL}")
+    # found its library on its own: no loader path points into the prefix
+    unset(ENV{LD_LIBRARY_PATH})
+    execute_process(COMMAND "${PREFIX}/${BINDIR}/${TOOL}" match "${EXAMPLE}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT status EQUAL 0)
+      list(APPEND problems "the installed tool failed (${status}) on ${EXAMPLE}:\n${output}")
+    endif()
+  endif()
 endif()
 
 if(WIN32)
