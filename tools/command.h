@@ -25,6 +25,7 @@ struct Command {
 };
 
 extern const Command kMatchCommand;
+extern const Command kSuccessorsCommand;
 
 }  // namespace graphopt_cli
 

@@ -16,6 +16,7 @@ namespace {
 // Every command of the tool, in the order `graphopt --help` lists them.
 const Command* const kCommands[] = {
     &kMatchCommand,
+    &kSuccessorsCommand,
 };
 
 bool IsHelp(std::string_view argument) {
