@@ -1,0 +1,262 @@
+// Many host threads calling the exports at the same moment, on different
+// inputs and on one shared input: every call must give exactly what the same
+// call gives on a single thread. The library is loaded at run time and its
+// exports are resolved by name, as a host does. ThreadSanitizer runs this in
+// CI (see .ci/steps/10-sanitizers.sh).
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <latch>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphopt.h"
+#include "loaded_library.h"
+
+namespace {
+
+using GraphExport = int32_t(int32_t, int32_t, const Edge*, int32_t*);
+using SuccessorsExport = void(int32_t, const int32_t*, int32_t*);
+using MagicExport = int32_t();
+
+constexpr int kThreads = 24;
+constexpr int kRounds = 3;
+constexpr int kInputsPerExport = 6;
+constexpr int32_t kUntouched = -99;
+
+struct GraphInput {
+  int32_t n;
+  std::vector<Edge> edges;
+};
+
+// A planted permutation (for the path problem a Hamiltonian cycle) under
+// random extra edges, so most inputs have a solution; every third input has
+// a node without incoming edge, so some calls give 0.
+GraphInput RandomGraph(uint32_t seed, int32_t n, bool cycle) {
+  std::mt19937 random(seed);
+  std::vector<int32_t> order(n);
+  for (int32_t i = 0; i < n; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  GraphInput input{n, {}};
+  std::uniform_int_distribution<int32_t> node(0, n - 1);
+  std::uniform_int_distribution<int32_t> cost(-1000, 1000);
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t to = cycle ? order[(k + 1) % n] : order[k];
+    input.edges.push_back(Edge{order[k], to, cost(random)});
+  }
+  for (int32_t k = 0; k < 5 * n; ++k) {
+    input.edges.push_back(Edge{node(random), node(random), cost(random)});
+  }
+  if (seed % 3 == 2) {
+    const int32_t isolated = node(random);
+    std::erase_if(input.edges, [isolated](const Edge& e) {
+      return e.rightNode == isolated;
+    });
+  }
+  return input;
+}
+
+// Random acyclic constraints along a shuffled order, with a cycle in every
+// fourth matrix.
+std::vector<int32_t> RandomConstraints(uint32_t seed, int32_t n) {
+  std::mt19937 random(seed);
+  std::vector<int32_t> rank(n);
+  for (int32_t i = 0; i < n; ++i) rank[i] = i;
+  std::shuffle(rank.begin(), rank.end(), random);
+  std::bernoulli_distribution constrained(0.05);
+  std::vector<int32_t> constraints(static_cast<std::size_t>(n) * n, 0);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (rank[i] < rank[j] && constrained(random)) {
+        constraints[static_cast<std::size_t>(i) * n + j] = 1;
+      }
+    }
+  }
+  if (seed % 4 == 3) constraints[1] = constraints[n] = 1;  // 0 <-> 1
+  return constraints;
+}
+
+// What one call left: its return value and the whole output buffer.
+struct Outcome {
+  int32_t returned;
+  std::vector<int32_t> output;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+Outcome CallGraph(GraphExport* function, const GraphInput& input) {
+  Outcome outcome{0, std::vector<int32_t>(input.n, kUntouched)};
+  outcome.returned = function(input.n, static_cast<int32_t>(input.edges.size()),
+                              input.edges.data(), outcome.output.data());
+  return outcome;
+}
+
+Outcome CallSuccessors(SuccessorsExport* function, int32_t n,
+                       const std::vector<int32_t>& constraints) {
+  Outcome outcome{0, std::vector<int32_t>(constraints.size(), 0)};
+  function(n, constraints.data(), outcome.output.data());
+  return outcome;
+}
+
+// One kind of call: how to make it on input k, and its single-threaded
+// outcomes.
+struct Workload {
+  std::string name;
+  std::function<Outcome(int)> call;
+  std::vector<Outcome> expected;
+};
+
+class Concurrency : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(library_.loaded()) << library_.error(); }
+
+  template <typename Function>
+  Function* Resolve(const char* name) {
+    return library_.Resolve<Function>(name);
+  }
+
+  // The outcome of every input on this thread, then kThreads threads
+  // released together, each calling every workload kRounds times on a
+  // different input (k = thread + round) and on input 0, which all threads
+  // share.
+  void RunAtOnce(std::vector<Workload>& workloads) {
+    for (Workload& workload : workloads) {
+      for (int k = 0; k < kInputsPerExport; ++k) {
+        workload.expected.push_back(workload.call(k));
+      }
+    }
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round) {
+          for (const Workload& workload : workloads) {
+            for (const int k : {(t + round) % kInputsPerExport, 0}) {
+              if (workload.call(k) == workload.expected[k]) continue;
+              std::lock_guard<std::mutex> lock(failuresMutex);
+              failures.push_back(workload.name + " input " + std::to_string(k) +
+                                 " on thread " + std::to_string(t) + " round " +
+                                 std::to_string(round));
+            }
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& failure : failures) {
+      ADD_FAILURE() << failure << " differs from the single-threaded result";
+    }
+  }
+
+  graphopt_test::LoadedLibrary library_{GRAPHOPT_LIBRARY_PATH};
+};
+
+std::vector<GraphInput> GraphInputs(bool cycle) {
+  std::vector<GraphInput> inputs;
+  for (int k = 0; k < kInputsPerExport; ++k) {
+    inputs.push_back(RandomGraph(1000u + k, cycle ? 120 : 300, cycle));
+  }
+  return inputs;
+}
+
+constexpr int32_t kMatrixNodes = 90;
+
+std::vector<std::vector<int32_t>> MatrixInputs() {
+  std::vector<std::vector<int32_t>> inputs;
+  for (int k = 0; k < kInputsPerExport; ++k) {
+    inputs.push_back(RandomConstraints(2000u + k, kMatrixNodes));
+  }
+  return inputs;
+}
+
+Workload MatchingWorkload(GraphExport* function,
+                          const std::vector<GraphInput>& inputs) {
+  return {"HungarianMinimumWeightPerfectMatching",
+          [function, &inputs](int k) { return CallGraph(function, inputs[k]); },
+          {}};
+}
+
+Workload PathWorkload(GraphExport* function,
+                      const std::vector<GraphInput>& inputs) {
+  return {"HungarianMinimumWeightHamiltonianPath",
+          [function, &inputs](int k) { return CallGraph(function, inputs[k]); },
+          {}};
+}
+
+Workload SuccessorsWorkload(SuccessorsExport* function,
+                            const std::vector<std::vector<int32_t>>& inputs) {
+  return {"IdentifyPotentialSuccessorsFromTopologicalConstraints",
+          [function, &inputs](int k) {
+            return CallSuccessors(function, kMatrixNodes, inputs[k]);
+          },
+          {}};
+}
+
+Workload MagicWorkload(MagicExport* function) {
+  return {"GetMagicNumber",
+          [function](int) {
+            return Outcome{function(), {}};
+          },
+          {}};
+}
+
+TEST_F(Concurrency, PerfectMatchingOnManyThreads) {
+  auto* matching =
+      Resolve<GraphExport>("HungarianMinimumWeightPerfectMatching");
+  ASSERT_NE(matching, nullptr);
+  const std::vector<GraphInput> inputs = GraphInputs(false);
+  std::vector<Workload> workloads = {MatchingWorkload(matching, inputs)};
+  RunAtOnce(workloads);
+}
+
+TEST_F(Concurrency, HamiltonianPathOnManyThreads) {
+  auto* path = Resolve<GraphExport>("HungarianMinimumWeightHamiltonianPath");
+  if (path == nullptr)
+    GTEST_SKIP() << "no HungarianMinimumWeightHamiltonianPath in this build";
+  const std::vector<GraphInput> inputs = GraphInputs(true);
+  std::vector<Workload> workloads = {PathWorkload(path, inputs)};
+  RunAtOnce(workloads);
+}
+
+TEST_F(Concurrency, PotentialSuccessorsOnManyThreads) {
+  auto* successors = Resolve<SuccessorsExport>(
+      "IdentifyPotentialSuccessorsFromTopologicalConstraints");
+  if (successors == nullptr)
+    GTEST_SKIP() << "no IdentifyPotentialSuccessorsFromTopologicalConstraints "
+                    "in this build";
+  const std::vector<std::vector<int32_t>> inputs = MatrixInputs();
+  std::vector<Workload> workloads = {SuccessorsWorkload(successors, inputs)};
+  RunAtOnce(workloads);
+}
+
+// Every export at once, interleaved on every thread.
+TEST_F(Concurrency, AllExportsAtOnce) {
+  auto* matching =
+      Resolve<GraphExport>("HungarianMinimumWeightPerfectMatching");
+  auto* path = Resolve<GraphExport>("HungarianMinimumWeightHamiltonianPath");
+  auto* successors = Resolve<SuccessorsExport>(
+      "IdentifyPotentialSuccessorsFromTopologicalConstraints");
+  auto* magic = Resolve<MagicExport>("GetMagicNumber");
+  ASSERT_NE(matching, nullptr);
+  ASSERT_NE(magic, nullptr);
+  const std::vector<GraphInput> matchingInputs = GraphInputs(false);
+  const std::vector<GraphInput> pathInputs = GraphInputs(true);
+  const std::vector<std::vector<int32_t>> matrixInputs = MatrixInputs();
+  std::vector<Workload> workloads = {MatchingWorkload(matching, matchingInputs),
+                                     MagicWorkload(magic)};
+  if (path != nullptr) workloads.push_back(PathWorkload(path, pathInputs));
+  if (successors != nullptr) {
+    workloads.push_back(SuccessorsWorkload(successors, matrixInputs));
+  }
+  RunAtOnce(workloads);
+  EXPECT_EQ(workloads[1].expected[0].returned, GRAPHOPT_MAGIC_NUMBER);
+}
+
+}  // namespace
