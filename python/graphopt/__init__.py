@@ -13,6 +13,7 @@ a value that is not an integer raises TypeError.
 """
 
 import array
+import ctypes
 import operator
 import sys
 
@@ -131,7 +132,7 @@ def _solve(export_name, n, edges):
     n = _node_count(n)
     count, buffer = _edge_buffer(edges)
     function = library().export(export_name)
-    result = (_native.ctypes.c_int32 * n)()
+    result = (ctypes.c_int32 * n)()
     if function(n, count, _edge_pointer(buffer), result) != 1:
         return None
     return list(result)
@@ -241,7 +242,7 @@ def potential_successors(constraints):
     n, buffer = _constraint_buffer(constraints)
     function = library().export("IdentifyPotentialSuccessorsFromTopologicalConstraints")
     if isinstance(buffer, array.array):
-        int32_array = _native.ctypes.c_int32 * (n * n)
+        int32_array = ctypes.c_int32 * (n * n)
         successors = array.array(_INT32_CODE, bytes(4 * n * n))
         function(n, int32_array.from_buffer(buffer), int32_array.from_buffer(successors))
         return [divmod(index, n) for index, mark in enumerate(successors) if mark]
