@@ -1,0 +1,158 @@
+// Seeded random matching instances, a brute-force optimum and a pasteable
+// printout of an instance, shared by the matching tests.
+#ifndef GRAPHOPT_TESTS_MATCHING_INSTANCES_H
+#define GRAPHOPT_TESTS_MATCHING_INSTANCES_H
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cost_graph/cost_graph.h"
+#include "graphopt.h"
+
+namespace graphopt {
+// How GoogleTest prints a list entry: (right node, cost).
+inline void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << "(" << entry.rightNode << ", " << entry.cost << ")";
+}
+}  // namespace graphopt
+
+namespace graphopt_test {
+
+struct Instance {
+  int32_t n = 0;
+  std::vector<Edge> edges;
+};
+
+// The instance as C++ that can be pasted into a regression test.
+inline std::string Pasteable(const Instance& instance) {
+  std::ostringstream text;
+  text << "n = " << instance.n << ", edges = {";
+  for (std::size_t k = 0; k < instance.edges.size(); ++k) {
+    const Edge& e = instance.edges[k];
+    text << (k ? ", " : "") << "{" << e.leftNode << ", " << e.rightNode << ", "
+         << e.cost << "}";
+  }
+  text << "}";
+  return text.str();
+}
+
+// How an instance is drawn.
+struct InstanceShape {
+  int32_t minimumNodes = 1;
+  int32_t maximumNodes = 8;
+  double density = 0.5;  // chance of an edge between two nodes
+  int32_t minimumCost = 0;
+  int32_t maximumCost = 10;
+  bool plantPermutation = false;  // guarantees a perfect matching
+  double duplicateChance = 0.0;   // per edge: repeat it with another cost
+  double outOfRangeChance = 0.0;  // per edge: add a record with a bad end
+};
+
+inline Instance DrawInstance(std::mt19937& random, const InstanceShape& shape) {
+  Instance instance;
+  instance.n = std::uniform_int_distribution<int32_t>(
+      shape.minimumNodes, shape.maximumNodes)(random);
+  const int32_t n = instance.n;
+  std::uniform_int_distribution<int32_t> cost(shape.minimumCost,
+                                              shape.maximumCost);
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  std::vector<int32_t> planted(n);
+  std::iota(planted.begin(), planted.end(), 0);
+  std::shuffle(planted.begin(), planted.end(), random);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      const bool wanted = chance(random) < shape.density ||
+                          (shape.plantPermutation && planted[i] == j);
+      if (!wanted) continue;
+      instance.edges.push_back(Edge{i, j, cost(random)});
+      if (chance(random) < shape.duplicateChance) {
+        instance.edges.push_back(Edge{i, j, cost(random)});
+      }
+      if (chance(random) < shape.outOfRangeChance) {
+        const int32_t bad[] = {-1, n, std::numeric_limits<int32_t>::min(),
+                               std::numeric_limits<int32_t>::max()};
+        const int32_t which =
+            std::uniform_int_distribution<int32_t>(0, 3)(random);
+        if (chance(random) < 0.5) {
+          instance.edges.push_back(Edge{bad[which], j, cost(random)});
+        } else {
+          instance.edges.push_back(Edge{i, bad[which], cost(random)});
+        }
+      }
+    }
+  }
+  std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+  return instance;
+}
+
+// The least cost of every pair of nodes, or nothing where no edge joins them.
+inline std::vector<std::optional<int64_t>> CostMatrix(
+    const Instance& instance) {
+  const int32_t n = instance.n;
+  std::vector<std::optional<int64_t>> matrix(static_cast<std::size_t>(n) * n);
+  for (const Edge& e : instance.edges) {
+    if (e.leftNode < 0 || e.leftNode >= n || e.rightNode < 0 ||
+        e.rightNode >= n) {
+      continue;
+    }
+    std::optional<int64_t>& cell = matrix[e.leftNode * n + e.rightNode];
+    if (!cell || e.cost < *cell) cell = e.cost;
+  }
+  return matrix;
+}
+
+// The least total cost of a perfect matching, by dynamic programming over
+// the sets of right nodes used by left nodes 0 .. i-1; nothing when no
+// perfect matching exists (or n = 0). For n up to about 16.
+inline std::optional<int64_t> BruteForceOptimum(const Instance& instance) {
+  const int32_t n = instance.n;
+  if (n == 0) return std::nullopt;
+  const std::vector<std::optional<int64_t>> matrix = CostMatrix(instance);
+  const uint32_t full = (uint32_t{1} << n) - 1;
+  std::vector<std::optional<int64_t>> best(full + 1);
+  best[0] = 0;
+  for (uint32_t used = 0; used < full; ++used) {
+    if (!best[used]) continue;
+    const int32_t i = std::popcount(used);
+    for (int32_t j = 0; j < n; ++j) {
+      if ((used >> j) & 1U) continue;
+      const std::optional<int64_t>& cell = matrix[i * n + j];
+      if (!cell) continue;
+      std::optional<int64_t>& next = best[used | (uint32_t{1} << j)];
+      const int64_t total = *best[used] + *cell;
+      if (!next || total < *next) next = total;
+    }
+  }
+  return best[full];
+}
+
+// The total cost of `result` if it is a perfect matching over edges of the
+// instance, else nothing.
+inline std::optional<int64_t> MatchingCost(const Instance& instance,
+                                           const std::vector<int32_t>& result) {
+  const int32_t n = instance.n;
+  if (static_cast<int32_t>(result.size()) != n) return std::nullopt;
+  const std::vector<std::optional<int64_t>> matrix = CostMatrix(instance);
+  std::vector<bool> used(n, false);
+  int64_t total = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t j = result[i];
+    if (j < 0 || j >= n || used[j] || !matrix[i * n + j]) return std::nullopt;
+    used[j] = true;
+    total += *matrix[i * n + j];
+  }
+  return total;
+}
+
+}  // namespace graphopt_test
+
+#endif  // GRAPHOPT_TESTS_MATCHING_INSTANCES_H

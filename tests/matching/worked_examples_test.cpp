@@ -1,0 +1,176 @@
+// Small cases worked by hand that pin down the initial potentials, the tight
+// prefixes, the greedy matching, the tie-breaks of the searches and the
+// final state they leave.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hungarian/hungarian.h"
+#include "instances.h"
+
+namespace {
+
+using graphopt::CostGraph;
+using graphopt::MatchingTrace;
+using graphopt::MinimumWeightPerfectMatching;
+
+struct WorkedExample {
+  const char* name;
+  int32_t n;
+  std::vector<Edge> edges;
+  std::vector<int32_t> result;
+  // final state; an empty vector is not checked
+  std::vector<int64_t> leftPotential;
+  std::vector<int64_t> rightPotential;
+  std::vector<int32_t> tightEdgeCount;
+  CostGraph lists;
+  int32_t searchCount;
+  int32_t potentialChangeCount;
+};
+
+const WorkedExample kExamples[] = {
+    // n = 1: matched greedily, no search
+    {"SingleEdge", 1, {{0, 0, 5}}, {0}, {5}, {0}, {1}, {{{0, 5}}}, 0, 0},
+    // every entry tight: the greedy matching takes the lowest free right node
+    {"AllEqualCostsGreedy",
+     3,
+     {{0, 0, 5},
+      {0, 1, 5},
+      {0, 2, 5},
+      {1, 0, 5},
+      {1, 1, 5},
+      {1, 2, 5},
+      {2, 0, 5},
+      {2, 1, 5},
+      {2, 2, 5}},
+     {0, 1, 2},
+     {5, 5, 5},
+     {0, 0, 0},
+     {3, 3, 3},
+     {},
+     0,
+     0},
+    // negative costs: the left potentials take them, the right ones are 0
+    {"NegativeCosts",
+     2,
+     {{0, 0, -4}, {0, 1, -4}, {1, 0, -4}, {1, 1, -4}},
+     {0, 1},
+     {-4, -4},
+     {0, 0},
+     {2, 2},
+     {},
+     0,
+     0},
+    // the greedy matching gives 0 -> 0; the search from 1 reaches right node 0
+    // then right node 1 from left node 0 without a potential change
+    {"SearchWithoutPotentialChange",
+     2,
+     {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}},
+     {1, 0},
+     {1, 1},
+     {0, 0},
+     {2, 1},
+     {},
+     1,
+     0},
+    // one potential change of 1 at right node 0; scanning left node 1 then
+    // demotes its stale entry (1, 1) and reaches the free right node 2
+    {"OnePotentialChangeDemotesStaleEntry",
+     3,
+     {{0, 1, 5}, {1, 0, 7}, {1, 1, 1}, {1, 2, 4}, {2, 0, 9}, {2, 1, 2}},
+     {1, 2, 0},
+     {6, 1, 3},
+     {6, -1, 3},
+     {1, 2, 2},
+     {{{1, 5}}, {{0, 7}, {2, 4}, {1, 1}}, {{1, 2}, {0, 9}}},
+     1,
+     1},
+    // the tight-prefix pass keeps the tight entries in order and leaves the
+    // rest where the swaps put them: (1,4),(3,4),(2,7),(0,9)
+    {"TightPrefixPassOrder",
+     4,
+     {{0, 0, 9},
+      {0, 1, 4},
+      {0, 2, 7},
+      {0, 3, 4},
+      {1, 0, 0},
+      {2, 2, 0},
+      {3, 1, 10},
+      {3, 3, 10}},
+     {1, 0, 2, 3},
+     {4, 0, 0, 10},
+     {0, 0, 0, 0},
+     {2, 1, 1, 2},
+     {{{1, 4}, {3, 4}, {2, 7}, {0, 9}}, {{0, 0}}, {{2, 0}}, {{1, 10}, {3, 10}}},
+     0,
+     0},
+    // the two cheapest entries of left node 0 are tied: it takes right node 2
+    // while it is free
+    {"TiedCheapestEntriesTakeLowerRightNode",
+     6,
+     {{0, 2, 1},
+      {0, 5, 1},
+      {1, 0, 0},
+      {2, 1, 0},
+      {3, 3, 0},
+      {4, 4, 0},
+      {5, 5, 0},
+      {5, 2, 3}},
+     {2, 0, 1, 3, 4, 5},
+     {1, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0},
+     {2, 1, 1, 1, 1, 1},
+     {},
+     0,
+     0},
+};
+
+void PrintTo(const WorkedExample& example, std::ostream* out) {
+  *out << example.name;
+}
+
+class WorkedExamples : public testing::TestWithParam<WorkedExample> {};
+
+TEST_P(WorkedExamples, ResultAndFinalState) {
+  const WorkedExample& e = GetParam();
+  const graphopt_test::Instance instance{e.n, e.edges};
+  MatchingTrace trace;
+  EXPECT_EQ(MinimumWeightPerfectMatching(e.n, e.edges, &trace), e.result)
+      << Pasteable(instance);
+  if (!e.leftPotential.empty()) {
+    EXPECT_EQ(trace.leftPotential, e.leftPotential);
+  }
+  if (!e.rightPotential.empty()) {
+    EXPECT_EQ(trace.rightPotential, e.rightPotential);
+  }
+  if (!e.tightEdgeCount.empty()) {
+    EXPECT_EQ(trace.tightEdgeCount, e.tightEdgeCount);
+  }
+  if (!e.lists.empty()) EXPECT_EQ(trace.graph, e.lists);
+  EXPECT_EQ(trace.searchCount, e.searchCount);
+  EXPECT_EQ(trace.potentialChangeCount, e.potentialChangeCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, WorkedExamples, testing::ValuesIn(kExamples),
+                         [](const testing::TestParamInfo<WorkedExample>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Left nodes 0 and 1 can only use right node 0: the search from left node 1
+// finds no slack, and there is no result although every node has an edge.
+TEST(WorkedExamplesNoResult, TwoLeftNodesShareTheirOnlyRightNode) {
+  MatchingTrace trace;
+  EXPECT_TRUE(
+      MinimumWeightPerfectMatching(
+          3, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}}, &trace)
+          .empty());
+  EXPECT_EQ(trace.searchCount, 1);
+  EXPECT_EQ(trace.potentialChangeCount, 1);
+}
+
+TEST(WorkedExamplesNoResult, ZeroNodes) {
+  EXPECT_TRUE(MinimumWeightPerfectMatching(0, {}).empty());
+  EXPECT_TRUE(MinimumWeightPerfectMatching(0, {{0, 0, 1}}).empty());
+}
+
+}  // namespace
