@@ -9,8 +9,8 @@
 # tests and benchmarks of this project.
 include(CMakePackageConfigHelpers)
 
-set(GRAPHOPT_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/graphopt"
-    CACHE STRING "Where the CMake package files are installed, relative to the prefix")
+# where the CMake package files go, below the prefix
+set(GRAPHOPT_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/graphopt")
 
 install(TARGETS graphopt EXPORT graphoptTargets
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
