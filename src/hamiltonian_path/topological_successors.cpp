@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 
 #include "check.h"
 #include "cost_graph/cost_graph.h"
@@ -97,14 +96,18 @@ Chains BuildChains(int32_t n, const int32_t* constraints) {
   return chains;
 }
 
-// Lowers row `target` of the table to row `source` entry by entry.
-void LowerRow(std::vector<int32_t>& reach, int32_t chainCount, int32_t target,
+// Lowers row `target` of the table to row `source` entry by entry. Returns
+// whether any entry of `target` went down.
+bool LowerRow(std::vector<int32_t>& reach, int32_t chainCount, int32_t target,
               int32_t source) {
   int32_t* targetRow = reach.data() + Offset(target, 0, chainCount);
   const int32_t* sourceRow = reach.data() + Offset(source, 0, chainCount);
+  int32_t lowered = 0;  // an int, not a bool, so the loop vectorizes
   for (int32_t x = 0; x < chainCount; ++x) {
+    lowered |= static_cast<int32_t>(sourceRow[x] < targetRow[x]);
     targetRow[x] = std::min(targetRow[x], sourceRow[x]);
   }
+  return lowered != 0;
 }
 
 // Fills reach[v][x] with the least position of chain x that v reaches along
@@ -138,6 +141,19 @@ std::vector<int32_t> ComputeReach(int32_t n, const int32_t* constraints,
     }
   }
 
+  // per node: 1 while its row is known to be no greater, entry by entry, than
+  // the row of its chain successor. Then lowering it to that row changes
+  // nothing and is skipped; the flag is cleared whenever the successor's row
+  // goes down. The walk along the chains above makes it hold for every node.
+  std::vector<uint8_t> belowSuccessor(n, 1);
+  // lowers row u to row source and clears the flag of u's chain predecessor
+  // when row u went down
+  auto lower = [&](int32_t u, int32_t source) {
+    if (!LowerRow(reach, chainCount, u, source)) return;
+    const int32_t p = chains.chainPosition[u];
+    if (p > 0) belowSuccessor[NodeAt(chains, chains.chainOf[u], p - 1)] = 0;
+  };
+
   // closure, one chain t at a time as the chain passed through: u takes over
   // what the first node of t it reaches reaches, unless its chain successor
   // (prev) reaches t no later, in which case prev's row already holds that
@@ -150,10 +166,11 @@ std::vector<int32_t> ComputeReach(int32_t n, const int32_t* constraints,
         if (prev == UNMATCHED ||
             reachedPosition < reach[Offset(prev, t, chainCount)]) {
           if (reachedPosition < INFINITE_COST) {
-            LowerRow(reach, chainCount, u, NodeAt(chains, t, reachedPosition));
+            lower(u, NodeAt(chains, t, reachedPosition));
           }
-        } else {
-          LowerRow(reach, chainCount, u, prev);
+        } else if (!belowSuccessor[u]) {
+          lower(u, prev);
+          belowSuccessor[u] = 1;
         }
         prev = u;
       }

@@ -380,8 +380,62 @@ INSTANTIATE_TEST_SUITE_P(Successors, CyclicTest,
                            return name;
                          });
 
+// The table as the closure computes it when it does every lowering step:
+// direct successors, then along the chains, then one chain t at a time as the
+// chain passed through. The routine leaves out only steps that change
+// nothing, so its table must be this one on any input, cyclic included.
+std::vector<int32_t> ReachWithEveryStep(int32_t n,
+                                        const std::vector<int32_t>& constraints,
+                                        const graphopt::Chains& chains) {
+  const int32_t k = chains.chainCount();
+  std::vector<int32_t> reach(At(k, n, 0), INFINITE_COST);
+  auto node = [&](int32_t x, int32_t y) {
+    return chains.chainOrder[chains.chainStart[x] + y];
+  };
+  auto length = [&](int32_t x) {
+    return chains.chainStart[x + 1] - chains.chainStart[x];
+  };
+  auto lower = [&](int32_t target, int32_t source) {
+    for (int32_t x = 0; x < k; ++x) {
+      reach[At(k, target, x)] =
+          std::min(reach[At(k, target, x)], reach[At(k, source, x)]);
+    }
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (constraints[At(n, i, j)] == 0 || chains.chainOf[i] == UNMATCHED ||
+          chains.chainOf[j] == UNMATCHED) {
+        continue;
+      }
+      int32_t& entry = reach[At(k, i, chains.chainOf[j])];
+      entry = std::min(entry, chains.chainPosition[j]);
+    }
+  }
+  for (int32_t c = 0; c < k; ++c) {
+    for (int32_t p = length(c) - 1; p >= 1; --p)
+      lower(node(c, p - 1), node(c, p));
+  }
+  for (int32_t t = 0; t < k; ++t) {
+    for (int32_t c = 0; c < k; ++c) {
+      int32_t prev = UNMATCHED;
+      for (int32_t p = length(c) - 1; p >= 0; --p) {
+        const int32_t u = node(c, p);
+        const int32_t r = reach[At(k, u, t)];
+        if (prev == UNMATCHED || r < reach[At(k, prev, t)]) {
+          if (r < INFINITE_COST) lower(u, node(t, r));
+        } else {
+          lower(u, prev);
+        }
+        prev = u;
+      }
+    }
+  }
+  return reach;
+}
+
 // random matrices with cycles: the run stays inside its arrays (checked by
-// the sanitizer builds) and the nodes outside every chain stay unmarked
+// the sanitizer builds), the nodes outside every chain stay unmarked, and the
+// table is the one of the closure with every step done
 TEST(Successors, RandomCyclicInputIsHandledSoundly) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 3000; ++round) {
@@ -392,6 +446,9 @@ TEST(Successors, RandomCyclicInputIsHandledSoundly) {
     for (int32_t& entry : constraints) entry = constrained(random) ? 1 : 0;
     const Outcome outcome = RunRoutine(n, constraints);
     ExpectSoundOnCyclicInput(n, constraints, outcome);
+    EXPECT_EQ(outcome.trace.reach,
+              ReachWithEveryStep(n, constraints, outcome.trace.chains))
+        << Describe(n, constraints);
     if (HasFailure()) return;
   }
 }
@@ -421,6 +478,24 @@ std::vector<int32_t> RandomAcyclic(int32_t n, double density,
   return constraints;
 }
 
+// The table by its definition: for every node v and chain x, the least
+// position of x that v reaches along one or more constraints.
+std::vector<int32_t> ExactReach(int32_t n,
+                                const std::vector<int32_t>& constraints,
+                                const graphopt::Chains& chains) {
+  const auto reaches = Reachability(n, constraints);
+  const int32_t chainCount = chains.chainCount();
+  std::vector<int32_t> reach(At(chainCount, n, 0), INFINITE_COST);
+  for (int32_t v = 0; v < n; ++v) {
+    for (int32_t w = 0; w < n; ++w) {
+      if (!reaches[v][w] || chains.chainOf[w] == UNMATCHED) continue;
+      int32_t& entry = reach[At(chainCount, v, chains.chainOf[w])];
+      entry = std::min(entry, chains.chainPosition[w]);
+    }
+  }
+  return reach;
+}
+
 // Checks one acyclic matrix: the chains, the reachability table, and that the
 // marks hold every direct successor and only the two kinds of extra pairs.
 void CheckAgainstDefinition(int32_t n,
@@ -444,21 +519,7 @@ void CheckAgainstDefinition(int32_t n,
     }
   }
 
-  // the table holds, for every node and chain, the least position reached
-  auto chainNode = [&](int32_t x, int32_t y) {
-    return chains.chainOrder[chains.chainStart[x] + y];
-  };
-  for (int32_t v = 0; v < n; ++v) {
-    for (int32_t x = 0; x < chainCount; ++x) {
-      int32_t least = INFINITE_COST;
-      const int32_t length = chains.chainStart[x + 1] - chains.chainStart[x];
-      for (int32_t y = length - 1; y >= 0; --y) {
-        if (reaches[v][chainNode(x, y)]) least = y;
-      }
-      EXPECT_EQ(outcome.trace.reach[At(chainCount, v, x)], least)
-          << "reach[" << v << "][" << x << "]";
-    }
-  }
+  EXPECT_EQ(outcome.trace.reach, ExactReach(n, constraints, chains));
 
   const PairSet direct = DirectSuccessorsByBruteForce(n, constraints);
   for (const Pair& pair : direct) {
@@ -495,6 +556,21 @@ TEST(Successors, RandomAcyclicInputAgreesWithTheDefinition) {
     const double density = std::uniform_real_distribution<>(0.0, 0.8)(random);
     CheckAgainstDefinition(n, RandomAcyclic(n, density, random));
     if (HasFailure()) return;
+  }
+}
+
+// larger acyclic matrices, with chains that meet many others: the table
+// still holds exactly what every node reaches
+TEST(Successors, LargerAcyclicInputGivesTheExactTable) {
+  std::mt19937 random(977);
+  for (int round = 0; round < 200; ++round) {
+    const int32_t n = std::uniform_int_distribution<int32_t>(9, 60)(random);
+    const double density = std::uniform_real_distribution<>(0.01, 0.3)(random);
+    const std::vector<int32_t> constraints = RandomAcyclic(n, density, random);
+    const Outcome outcome = RunRoutine(n, constraints);
+    ASSERT_EQ(outcome.trace.reach,
+              ExactReach(n, constraints, outcome.trace.chains))
+        << Describe(n, constraints);
   }
 }
 
