@@ -80,6 +80,40 @@ GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
     int32_t* result) GRAPHOPT_NOEXCEPT;
 
 /*
+ * A Hamiltonian path of low total cost through n nodes that ends at the last
+ * node, n - 1.
+ *
+ * An edge says that node `rightNode` may directly follow node `leftNode` at
+ * `cost`; edges from a node to itself are not links (though they take part in
+ * the starting costs), and edges leaving node n - 1 name the nodes that may
+ * begin the path, at their cost. Reads `edgeCount` records from `edges` (which
+ * may be NULL when `edgeCount` is 0); `result` must have room for n int32.
+ * Both buffers stay the caller's: `edges` is only read, `result` only
+ * written, and neither is used after the call returns.
+ *
+ * On success writes result[i] = the node that directly follows node i, for
+ * i = 0 .. n-1 exactly, and returns 1. Every node then appears once in
+ * `result`, and the links form one cycle through all n nodes: the path is
+ * result[n - 1], then its successor, and so on, ending at node n - 1. The
+ * search is a heuristic: the path is good, not always the cheapest, and a
+ * path may exist when none is found. After 32 * n cycle cuts in one call it
+ * stops cutting, and it then may return a complete set of links that forms
+ * several cycles, one of them through node n - 1; follow the links from
+ * result[n - 1] and count the nodes to tell.
+ *
+ * Returns 0 and writes nothing to `result` when no solution was found
+ * (including n = 0 and n = 1, and whenever some node, node n - 1 included,
+ * has no edge in or no edge out), when n or edgeCount is negative, or when
+ * memory runs out. The result depends only on n and the edges, in order.
+ *
+ * Safe to call concurrently from any thread, provided two concurrent calls do
+ * not share a `result` buffer.
+ */
+GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
+    int32_t n, int32_t edgeCount, const Edge* edges,
+    int32_t* result) GRAPHOPT_NOEXCEPT;
+
+/*
  * Potential direct successors under precedence constraints among n nodes.
  *
  * Reads `constraints`, n x n int32 in row-major order: any nonzero entry

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphopt.h"
+#include "hamiltonian_path/hamiltonian_path.h"
 #include "hamiltonian_path/topological_successors.h"
 #include "hungarian/hungarian.h"
 
@@ -43,6 +44,17 @@ GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
   return SolveAtBoundary(
       [](int32_t nodeCount, std::vector<Edge> edgeList) {
         return graphopt::MinimumWeightPerfectMatching(nodeCount,
+                                                      std::move(edgeList));
+      },
+      n, edgeCount, edges, result);
+}
+
+GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
+    int32_t n, int32_t edgeCount, const Edge* edges,
+    int32_t* result) noexcept {
+  return SolveAtBoundary(
+      [](int32_t nodeCount, std::vector<Edge> edgeList) {
+        return graphopt::MinimumWeightHamiltonianPath(nodeCount,
                                                       std::move(edgeList));
       },
       n, edgeCount, edges, result);

@@ -1,0 +1,238 @@
+// Seeded random instances: every result is a set of links of the graph that
+// forms one cycle through all nodes unless the cut budget was spent, the
+// solver agrees with the plain 32-bit transcription wherever that stays in
+// range, and no cost, however extreme, upsets it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "hamiltonian_path/hamiltonian_path.h"
+#include "path_instances.h"
+#include "reference_hamiltonian_path.h"
+
+namespace {
+
+using graphopt::HamiltonianPathGreedyState;
+using graphopt::HamiltonianPathTrace;
+using graphopt::MinimumWeightHamiltonianPath;
+using graphopt_test::CycleCount;
+using graphopt_test::DrawPathInstance;
+using graphopt_test::LinkFault;
+using graphopt_test::Pasteable;
+using graphopt_test::PathInstance;
+using graphopt_test::PathInstanceShape;
+using graphopt_test::ReferenceHamiltonianPath;
+
+// Shapes that reach every phase: sparse and dense graphs, with and without a
+// planted cycle, with ties (few distinct costs) and without, with repeated,
+// self- and out-of-range edges.
+std::vector<PathInstanceShape> Shapes() {
+  std::vector<PathInstanceShape> shapes;
+  for (const double density : {0.15, 0.35, 0.7}) {
+    for (const bool plant : {false, true}) {
+      for (const int32_t maximumCost : {0, 3, 100}) {
+        PathInstanceShape shape;
+        shape.minimumNodes = 2;
+        shape.maximumNodes = 14;
+        shape.density = density;
+        shape.plantCycle = plant;
+        shape.minimumCost = maximumCost == 100 ? -50 : 0;
+        shape.maximumCost = maximumCost;
+        shape.duplicateChance = 0.1;
+        shape.selfEdgeChance = 0.1;
+        shape.outOfRangeChance = 0.05;
+        shapes.push_back(shape);
+      }
+    }
+  }
+  return shapes;
+}
+
+// Checks the contract of one result; returns whether it is a solution.
+bool ExpectSoundResult(const PathInstance& instance,
+                       const std::vector<int32_t>& result,
+                       const HamiltonianPathTrace& trace) {
+  if (result.empty()) return false;
+  const std::string fault = LinkFault(instance, result);
+  EXPECT_EQ(fault, "") << Pasteable(instance);
+  if (!fault.empty()) return false;
+  if (CycleCount(result) > 1) {
+    EXPECT_GE(trace.cycleBreakCount, trace.cycleBreakBudget)
+        << "several cycles although the cut budget was not spent: "
+        << Pasteable(instance);
+  }
+  return true;
+}
+
+TEST(HamiltonianPathRandom, ResultsAreLinksOfTheGraphAndOneCycle) {
+  std::mt19937 random(20261222);
+  int32_t plantedSolved = 0;
+  int32_t planted = 0;
+  for (const PathInstanceShape& shape : Shapes()) {
+    for (int32_t round = 0; round < 300; ++round) {
+      const PathInstance instance = DrawPathInstance(random, shape);
+      HamiltonianPathTrace trace;
+      const std::vector<int32_t> result =
+          MinimumWeightHamiltonianPath(instance.n, instance.edges, &trace);
+      const bool solved = ExpectSoundResult(instance, result, trace);
+      if (shape.plantCycle) {
+        ++planted;
+        plantedSolved += solved ? 1 : 0;
+      }
+      // the same input gives the same answer again
+      ASSERT_EQ(MinimumWeightHamiltonianPath(instance.n, instance.edges),
+                result)
+          << Pasteable(instance);
+    }
+  }
+  // a solver that gives up on everything would pass the checks above
+  EXPECT_GT(plantedSolved, planted * 3 / 4);
+}
+
+void ExpectSameState(const HamiltonianPathGreedyState& solver,
+                     const HamiltonianPathGreedyState& reference) {
+  EXPECT_EQ(solver.graph, reference.graph);
+  EXPECT_EQ(solver.leftPotential, reference.leftPotential);
+  EXPECT_EQ(solver.rightPotential, reference.rightPotential);
+  EXPECT_EQ(solver.tightEdgeCount, reference.tightEdgeCount);
+  EXPECT_EQ(solver.leftMatchedTo, reference.leftMatchedTo);
+  EXPECT_EQ(solver.pathStart, reference.pathStart);
+  EXPECT_EQ(solver.pathPosition, reference.pathPosition);
+  EXPECT_EQ(solver.currentMatchingCardinality,
+            reference.currentMatchingCardinality);
+}
+
+// Solves `instance` with both and compares everything they report. Returns
+// false when the transcription leaves the int32 range (nothing compared).
+bool ExpectSameAsReference(const PathInstance& instance) {
+  HamiltonianPathTrace expected;
+  std::vector<int32_t> expectedResult;
+  try {
+    expectedResult =
+        ReferenceHamiltonianPath(instance.n, instance.edges, &expected);
+  } catch (const std::overflow_error&) {
+    return false;
+  }
+  HamiltonianPathTrace actual;
+  const std::vector<int32_t> result =
+      MinimumWeightHamiltonianPath(instance.n, instance.edges, &actual);
+  SCOPED_TRACE(Pasteable(instance));
+  EXPECT_EQ(result, expectedResult);
+  {
+    SCOPED_TRACE("after the greedy matching");
+    ExpectSameState(actual.greedy, expected.greedy);
+  }
+  {
+    SCOPED_TRACE("at the end");
+    ExpectSameState(actual.final, expected.final);
+  }
+  EXPECT_EQ(actual.startingLeftNodes, expected.startingLeftNodes);
+  EXPECT_EQ(actual.attemptCount, expected.attemptCount);
+  EXPECT_EQ(actual.failedAttemptCount, expected.failedAttemptCount);
+  EXPECT_EQ(actual.dualStepCount, expected.dualStepCount);
+  EXPECT_EQ(actual.cycleBreakCount, expected.cycleBreakCount);
+  EXPECT_EQ(actual.recentlyCutPredecessors, expected.recentlyCutPredecessors);
+  EXPECT_EQ(actual.possibleStartingLeftNodes,
+            expected.possibleStartingLeftNodes);
+  return true;
+}
+
+TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionStepByStep) {
+  std::mt19937 random(7);
+  int32_t withAttempts = 0;
+  for (const PathInstanceShape& shape : Shapes()) {
+    for (int32_t round = 0; round < 200; ++round) {
+      const PathInstance instance = DrawPathInstance(random, shape);
+      ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
+      HamiltonianPathTrace trace;
+      MinimumWeightHamiltonianPath(instance.n, instance.edges, &trace);
+      withAttempts += trace.attemptCount > 0 ? 1 : 0;
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(withAttempts, 500);
+}
+
+// Larger graphs: longer alternating paths, more cuts and rotations, and
+// more than 8 untried candidates, of which only the first 8 compete.
+TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionOnLargerGraphs) {
+  std::mt19937 random(11);
+  for (int32_t round = 0; round < 400; ++round) {
+    PathInstanceShape shape;
+    shape.minimumNodes = 40;
+    shape.maximumNodes = 150;
+    shape.density = std::uniform_real_distribution<double>(0.03, 0.15)(random);
+    shape.plantCycle = round % 4 != 0;
+    shape.maximumCost = round % 2 == 0 ? 3 : 1000;
+    shape.selfEdgeChance = 0.05;
+    const PathInstance instance = DrawPathInstance(random, shape);
+    ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// Costs spread over most of the int32 range: the solver's 64-bit arithmetic
+// must give what the 32-bit algorithm gives wherever that one stays in range
+// (including its starting slack INFINITE_COST, which an entry of huge reduced
+// cost cannot beat), and sound results elsewhere.
+TEST(HamiltonianPathRandom, HugeCostsAgreeWhereThe32BitRunStaysInRange) {
+  std::mt19937 random(13);
+  int32_t compared = 0;
+  for (int32_t round = 0; round < 3000; ++round) {
+    PathInstanceShape shape;
+    shape.minimumNodes = 2;
+    shape.maximumNodes = 10;
+    shape.density = 0.4;
+    shape.plantCycle = round % 2 == 0;
+    const int32_t spread = round % 3 == 0 ? (1 << 30) : (1 << 29);
+    shape.minimumCost = round % 5 == 0 ? -spread : 0;
+    shape.maximumCost = std::numeric_limits<int32_t>::max() - (round % 7);
+    if (round % 4 == 1) shape.maximumCost = spread;
+    const PathInstance instance = DrawPathInstance(random, shape);
+    if (ExpectSameAsReference(instance)) ++compared;
+    HamiltonianPathTrace trace;
+    const std::vector<int32_t> result =
+        MinimumWeightHamiltonianPath(instance.n, instance.edges, &trace);
+    ExpectSoundResult(instance, result, trace);
+    if (testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+// The int32 extremes everywhere: nothing overflows, no check fires, and a
+// result is still a set of links of the graph.
+TEST(HamiltonianPathRandom, ExtremeCostsGiveSoundResults) {
+  std::mt19937 random(17);
+  const int32_t kCosts[] = {std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::min() + 1,
+                            -1,
+                            0,
+                            1,
+                            std::numeric_limits<int32_t>::max() - 1,
+                            std::numeric_limits<int32_t>::max()};
+  int32_t solved = 0;
+  for (int32_t round = 0; round < 3000; ++round) {
+    PathInstanceShape shape;
+    shape.maximumNodes = round % 10 == 0 ? 60 : 12;
+    shape.density = 0.3;
+    shape.plantCycle = round % 2 == 0;
+    shape.selfEdgeChance = 0.2;
+    shape.duplicateChance = 0.2;
+    PathInstance instance = DrawPathInstance(random, shape);
+    for (Edge& edge : instance.edges) {
+      edge.cost = kCosts[std::uniform_int_distribution<int>(0, 6)(random)];
+    }
+    HamiltonianPathTrace trace;
+    const std::vector<int32_t> result =
+        MinimumWeightHamiltonianPath(instance.n, instance.edges, &trace);
+    solved += ExpectSoundResult(instance, result, trace) ? 1 : 0;
+    if (testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(solved, 500);
+}
+
+}  // namespace
