@@ -108,7 +108,7 @@ def _edge_buffer(edges):
         try:
             size = len(edge)
         except TypeError:
-            raise ValueError(f"edge {index} is {edge!r}, not a (left, right, cost) triple") from None
+            size = None
         if size != 3 or isinstance(edge, (str, bytes)):
             raise ValueError(f"edge {index} is {edge!r}, not a (left, right, cost) triple")
         for field, value in zip(("left", "right", "cost"), edge):
@@ -227,7 +227,8 @@ def _constraint_buffer(constraints):
         for j, value in enumerate(row):
             flat.append(_int32(value, f"constraints[{i}][{j}]"))
     if len(flat) != n * n:
-        raise ValueError(f"constraints has {len(flat) // max(n, 1)} rows; a square matrix needs {n}")
+        rows = len(flat) // max(n, 1)
+        raise ValueError(f"constraints has {rows} rows; a square matrix needs {n}")
     return n, flat
 
 

@@ -18,20 +18,6 @@ INT32_MAX = 2**31 - 1
 INT32_MIN = -(2**31)
 
 
-def has_export(name):
-    return graphopt.library().has_export(name)
-
-
-needs_hamiltonian_path = pytest.mark.skipif(
-    not has_export("HungarianMinimumWeightHamiltonianPath"),
-    reason="the library has no HungarianMinimumWeightHamiltonianPath yet",
-)
-needs_potential_successors = pytest.mark.skipif(
-    not has_export("IdentifyPotentialSuccessorsFromTopologicalConstraints"),
-    reason="the library has no IdentifyPotentialSuccessorsFromTopologicalConstraints yet",
-)
-
-
 def run_python(code, environ):
     """Runs `code` in a fresh interpreter (so the library is looked for
     anew) and returns its completed process."""
@@ -63,13 +49,13 @@ def test_loads_the_library_named_by_the_environment():
     assert library.GetMagicNumber() == graphopt.MAGIC_NUMBER
 
 
-def test_every_export_has_its_signature_set():
+def test_every_export_is_there_with_its_signature_set():
     library = graphopt.library()
+    assert library.missing == []
     for name, (restype, argtypes) in _native.EXPORTS.items():
-        if library.has_export(name):
-            function = getattr(library, name)
-            assert function.restype is restype, name
-            assert function.argtypes == argtypes, name
+        function = getattr(library, name)
+        assert function.restype is restype, name
+        assert function.argtypes == argtypes, name
 
 
 @pytest.mark.parametrize(
@@ -286,7 +272,6 @@ def test_object_arrays_of_integers_are_accepted():
 # Hamiltonian path
 
 
-@needs_hamiltonian_path
 def test_hamiltonian_path_and_its_order():
     # 0 -> 1 -> 2 -> 3 costs 3; every other path ending at node 3 costs more
     edges = [(0, 1, 1), (1, 2, 1), (2, 3, 1), (3, 0, 0), (0, 2, 5), (1, 0, 5), (2, 1, 5)]
@@ -295,7 +280,6 @@ def test_hamiltonian_path_and_its_order():
     assert graphopt.path_order(successors) == [0, 1, 2, 3]
 
 
-@needs_hamiltonian_path
 @pytest.mark.parametrize(
     "n, edges",
     [
@@ -308,11 +292,30 @@ def test_hamiltonian_path_without_a_solution(n, edges):
     assert graphopt.hamiltonian_path(n, edges) is None
 
 
-@needs_hamiltonian_path
 def test_hamiltonian_path_takes_arrays():
     numpy = pytest.importorskip("numpy")
     edges = numpy.array([(0, 1, 1), (1, 2, 1), (2, 0, 0)], dtype=numpy.int64)
     assert graphopt.path_order(graphopt.hamiltonian_path(3, edges)) == [0, 1, 2]
+
+
+def test_random_hamiltonian_paths_are_valid_and_agree_across_input_forms():
+    numpy = pytest.importorskip("numpy")
+    generator = random.Random(11)
+    for _ in range(200):
+        n = generator.randint(1, 6)
+        edges = [
+            (generator.randrange(n), generator.randrange(n), generator.randint(-9, 9))
+            for _ in range(generator.randint(0, n * n))
+        ]
+        case = f"n={n}, edges={edges!r}"
+        successors = graphopt.hamiltonian_path(n, edges)
+        array = numpy.array(edges, dtype=numpy.int64).reshape(-1, 3)
+        assert graphopt.hamiltonian_path(n, array) == successors, case
+        if successors is None:
+            continue
+        assert sorted(successors) == list(range(n)), case
+        usable = {(i, j) for i, j, _ in edges if i != j}
+        assert all((i, successors[i]) in usable for i in range(n)), case
 
 
 # path order
@@ -355,18 +358,15 @@ def chain_constraints(n):
     return [[1 if j == i + 1 else 0 for j in range(n)] for i in range(n)]
 
 
-@needs_potential_successors
 def test_potential_successors_of_a_chain():
     assert graphopt.potential_successors(chain_constraints(4)) == [(0, 1), (1, 2), (2, 3)]
 
 
-@needs_potential_successors
 def test_potential_successors_without_constraints_are_all_other_nodes():
     pairs = graphopt.potential_successors([[0] * 3 for _ in range(3)])
     assert pairs == [(i, j) for i in range(3) for j in range(3) if i != j]
 
 
-@needs_potential_successors
 def test_potential_successors_keep_every_possible_successor():
     # node 0 before node 2 only: the orders are 012, 021 and 102
     pairs = set(graphopt.potential_successors([[0, 0, 5], [0, 0, 0], [0, 0, 0]]))
@@ -374,7 +374,35 @@ def test_potential_successors_keep_every_possible_successor():
     assert (2, 0) not in pairs  # 2 must come after 0
 
 
-@needs_potential_successors
+def test_random_potential_successors_keep_every_possible_successor():
+    numpy = pytest.importorskip("numpy")
+    generator = random.Random(13)
+    for _ in range(100):
+        n = generator.randint(1, 6)
+        # acyclic: constraints only go from a lower to a higher rank
+        rank = list(range(n))
+        generator.shuffle(rank)
+        matrix = [
+            [int(rank[i] < rank[j] and generator.random() < 0.3) for j in range(n)]
+            for i in range(n)
+        ]
+        case = f"constraints={matrix!r}"
+        pairs = graphopt.potential_successors(matrix)
+        assert graphopt.potential_successors(numpy.array(matrix, dtype=bool)) == pairs, case
+        possible = set()
+        must_precede = set()
+        for order in itertools.permutations(range(n)):
+            position = {node: index for index, node in enumerate(order)}
+            if all(position[i] < position[j] for i in range(n) for j in range(n) if matrix[i][j]):
+                possible.update(zip(order, order[1:]))
+        for i in range(n):
+            for j in range(n):
+                if matrix[i][j]:
+                    must_precede.add((i, j))
+        assert possible <= set(pairs), case
+        assert not {(j, i) for i, j in must_precede} & set(pairs), case
+
+
 def test_potential_successors_take_arrays():
     numpy = pytest.importorskip("numpy")
     expected = [(0, 1), (1, 2), (2, 3)]
@@ -390,7 +418,6 @@ def test_potential_successors_take_arrays():
     assert graphopt.potential_successors(numpy.zeros((0, 0), dtype=numpy.int32)) == []
 
 
-@needs_potential_successors
 def test_potential_successors_of_no_nodes():
     assert graphopt.potential_successors([]) == []
 
