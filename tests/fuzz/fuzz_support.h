@@ -332,16 +332,15 @@ inline int32_t CallGraphExport(GraphExport* function, const GraphCase& input,
   const int32_t returned = function(input.n, input.edgeCount,
                                     input.nullEdges ? nullptr : edges.data(),
                                     input.nullResult ? nullptr : result.data());
-  const std::string described = input.Describe();
   if (returned != 0 && returned != 1) {
-    Fail("returned " + std::to_string(returned) + ", not 0 or 1", described,
-         data, size);
+    Fail("returned " + std::to_string(returned) + ", not 0 or 1",
+         input.Describe(), data, size);
   }
   for (std::size_t k = 0; k < edges.size(); ++k) {
     if (edges[k].leftNode != edgesBefore[k].leftNode ||
         edges[k].rightNode != edgesBefore[k].rightNode ||
         edges[k].cost != edgesBefore[k].cost) {
-      Fail("the call wrote into `edges`", described, data, size);
+      Fail("the call wrote into `edges`", input.Describe(), data, size);
     }
   }
   if (returned == 0) {
@@ -349,12 +348,12 @@ inline int32_t CallGraphExport(GraphExport* function, const GraphCase& input,
       if (value != kUntouched) {
         Fail("returned 0 but wrote `result`: " +
                  IntList(result.data(), result.size()),
-             described, data, size);
+             input.Describe(), data, size);
       }
     }
   }
   if (input.hostile && returned != 0) {
-    Fail("a negative size gave 1", described, data, size);
+    Fail("a negative size gave 1", input.Describe(), data, size);
   }
   return returned;
 }
@@ -366,26 +365,29 @@ inline void CheckPermutationOverEdges(const GraphCase& input,
                                       bool selfEdgesCount, const uint8_t* data,
                                       std::size_t size) {
   const int32_t n = input.n;
-  const std::string described = input.Describe();
-  const std::string written = IntList(result.data(), result.size());
-  if (n <= 0) Fail("returned 1 for n = 0", described, data, size);
+  if (n <= 0) Fail("returned 1 for n = 0", input.Describe(), data, size);
+  // given[i * n + j]: some usable edge goes from i to j
+  std::vector<char> given(static_cast<std::size_t>(n) * n, 0);
+  for (int32_t k = 0; k < input.edgeCount; ++k) {
+    const Edge& edge = input.edges[k];
+    if (EntersGraph(edge, n, selfEdgesCount)) {
+      given[static_cast<std::size_t>(edge.leftNode) * n + edge.rightNode] = 1;
+    }
+  }
   std::vector<char> used(static_cast<std::size_t>(n), 0);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t j = result[i];
     if (j < 0 || j >= n || used[j] != 0) {
-      Fail("result is not a permutation: " + written, described, data, size);
+      Fail("result is not a permutation: " +
+               IntList(result.data(), result.size()),
+           input.Describe(), data, size);
     }
     used[j] = 1;
-    bool given = false;
-    for (int32_t k = 0; k < input.edgeCount && !given; ++k) {
-      const Edge& edge = input.edges[k];
-      given = EntersGraph(edge, n, selfEdgesCount) && edge.leftNode == i &&
-              edge.rightNode == j;
-    }
-    if (!given) {
+    if (given[static_cast<std::size_t>(i) * n + j] == 0) {
       Fail("result links " + std::to_string(i) + " -> " + std::to_string(j) +
-               ", which no usable edge gives: " + written,
-           described, data, size);
+               ", which no usable edge gives: " +
+               IntList(result.data(), result.size()),
+           input.Describe(), data, size);
     }
   }
 }

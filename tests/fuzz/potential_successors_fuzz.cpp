@@ -150,7 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       graphopt_fuzz::Export<graphopt_fuzz::SuccessorsExport>(
           "IdentifyPotentialSuccessorsFromTopologicalConstraints");
   const MatrixCase input = DecodeMatrix(data, size);
-  const std::string described = input.Describe();
   if (input.hostile) {
     identify(input.n, nullptr, nullptr);
     return 0;
@@ -166,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   identify(n, n > 0 ? constraints.data() : nullptr,
            n > 0 ? successors.data() : nullptr);
   if (constraints != input.constraints) {
-    Fail("the call wrote into `constraints`", described, data, size);
+    Fail("the call wrote into `constraints`", input.Describe(), data, size);
   }
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t j = 0; j < n; ++j) {
@@ -174,11 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (value != prefill && value != 1) {
         Fail("wrote " + std::to_string(value) + " at (" + std::to_string(i) +
                  ", " + std::to_string(j) + ")",
-             described, data, size);
+             input.Describe(), data, size);
       }
       if (i == j && value != prefill) {
         Fail("marked node " + std::to_string(i) + " as its own successor",
-             described, data, size);
+             input.Describe(), data, size);
       }
     }
   }
@@ -187,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   identify(n, n > 0 ? constraints.data() : nullptr,
            n > 0 ? again.data() : nullptr);
   if (again != successors) {
-    Fail("a second identical call marked differently", described, data, size);
+    Fail("a second identical call marked differently", input.Describe(), data,
+         size);
   }
   if (!input.acyclic) return 0;
 
@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (marked) {
           Fail("marked " + pair + " although " + std::to_string(j) +
                    " must come before " + std::to_string(i),
-               described, data, size);
+               input.Describe(), data, size);
         }
         continue;
       }
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (!throughThird && !marked) {
         Fail("missed " + pair + ": " + std::to_string(j) +
                  " can come directly after " + std::to_string(i),
-             described, data, size);
+             input.Describe(), data, size);
       }
     }
   }
