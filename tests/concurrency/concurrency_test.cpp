@@ -218,8 +218,7 @@ TEST_F(Concurrency, PerfectMatchingOnManyThreads) {
 
 TEST_F(Concurrency, HamiltonianPathOnManyThreads) {
   auto* path = Resolve<GraphExport>("HungarianMinimumWeightHamiltonianPath");
-  if (path == nullptr)
-    GTEST_SKIP() << "no HungarianMinimumWeightHamiltonianPath in this build";
+  ASSERT_NE(path, nullptr);
   const std::vector<GraphInput> inputs = GraphInputs(true);
   std::vector<Workload> workloads = {PathWorkload(path, inputs)};
   RunAtOnce(workloads);
@@ -228,9 +227,7 @@ TEST_F(Concurrency, HamiltonianPathOnManyThreads) {
 TEST_F(Concurrency, PotentialSuccessorsOnManyThreads) {
   auto* successors = Resolve<SuccessorsExport>(
       "IdentifyPotentialSuccessorsFromTopologicalConstraints");
-  if (successors == nullptr)
-    GTEST_SKIP() << "no IdentifyPotentialSuccessorsFromTopologicalConstraints "
-                    "in this build";
+  ASSERT_NE(successors, nullptr);
   const std::vector<std::vector<int32_t>> inputs = MatrixInputs();
   std::vector<Workload> workloads = {SuccessorsWorkload(successors, inputs)};
   RunAtOnce(workloads);
@@ -245,16 +242,16 @@ TEST_F(Concurrency, AllExportsAtOnce) {
       "IdentifyPotentialSuccessorsFromTopologicalConstraints");
   auto* magic = Resolve<MagicExport>("GetMagicNumber");
   ASSERT_NE(matching, nullptr);
+  ASSERT_NE(path, nullptr);
+  ASSERT_NE(successors, nullptr);
   ASSERT_NE(magic, nullptr);
   const std::vector<GraphInput> matchingInputs = GraphInputs(false);
   const std::vector<GraphInput> pathInputs = GraphInputs(true);
   const std::vector<std::vector<int32_t>> matrixInputs = MatrixInputs();
-  std::vector<Workload> workloads = {MatchingWorkload(matching, matchingInputs),
-                                     MagicWorkload(magic)};
-  if (path != nullptr) workloads.push_back(PathWorkload(path, pathInputs));
-  if (successors != nullptr) {
-    workloads.push_back(SuccessorsWorkload(successors, matrixInputs));
-  }
+  std::vector<Workload> workloads = {
+      MatchingWorkload(matching, matchingInputs), MagicWorkload(magic),
+      PathWorkload(path, pathInputs),
+      SuccessorsWorkload(successors, matrixInputs)};
   RunAtOnce(workloads);
   EXPECT_EQ(workloads[1].expected[0].returned, GRAPHOPT_MAGIC_NUMBER);
 }
