@@ -26,6 +26,7 @@ struct Command {
 
 extern const Command kMatchCommand;
 extern const Command kSuccessorsCommand;
+extern const Command kPathCommand;
 
 }  // namespace graphopt_cli
 

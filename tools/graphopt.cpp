@@ -17,6 +17,7 @@ namespace {
 const Command* const kCommands[] = {
     &kMatchCommand,
     &kSuccessorsCommand,
+    &kPathCommand,
 };
 
 bool IsHelp(std::string_view argument) {
