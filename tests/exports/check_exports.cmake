@@ -3,7 +3,8 @@
 #   cmake -DHEADER=include/graphopt.h -DLIBRARY=<file> -DFORMAT=pe|elf
 #         -DTOOL=<objdump for pe, nm for elf> -P check_exports.cmake
 #
-# (objdump -p for a DLL, nm -D --defined-only for an ELF shared library)
+# It reads a DLL with `objdump -p`, an ELF shared library with
+# `nm -D --defined-only`.
 #
 # Exports: the functions declared with GRAPHOPT_API at the start of a line in
 # HEADER are the whole expected list, so a function added to the header is
