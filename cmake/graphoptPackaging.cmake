@@ -9,8 +9,10 @@
 # tests and benchmarks of this project.
 include(CMakePackageConfigHelpers)
 
-# where the CMake package files go, below the prefix
-set(GRAPHOPT_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/graphopt")
+# where the CMake package files go, below the prefix; renewed on every
+# configure and seen by every directory (the consumer tests look there)
+set(GRAPHOPT_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/graphopt" CACHE INTERNAL
+    "Where the CMake package files are installed, relative to the prefix")
 
 install(TARGETS graphopt EXPORT graphoptTargets
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
