@@ -1,0 +1,208 @@
+// Hamiltonian path solver time on the TSPLIB asymmetric instances (with the
+// tour cost over the published optimum) and on seeded random sparse directed
+// graphs that contain a Hamiltonian cycle. Each timed run copies the edge
+// list into the solver, as the export does, and solves.
+//
+//   path_bench [--atsp_dir=DIR] [benchmark flags]
+//
+// DIR defaults to ../shared/data/atsp beside the project root; it holds the
+// .atsp files (EXPLICIT, FULL_MATRIX) and optima.tsv. Without it only the
+// random graphs run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphopt.h"
+#include "hamiltonian_path/hamiltonian_path.h"
+
+namespace {
+
+struct Instance {
+  std::string name;
+  int32_t n = 0;
+  std::vector<Edge> edges;
+  int64_t optimum = 0;  // known optimal tour cost, 0 when unknown
+};
+
+// The TSPLIB matrix of `path` as the edges (i, j, entry) for i != j, or an
+// instance with n = 0 when the file is not a full matrix.
+Instance ReadTsplib(const std::filesystem::path& path) {
+  Instance instance;
+  instance.name = "atsp/" + path.stem().string();
+  std::ifstream file(path);
+  std::string token;
+  int64_t dimension = -1;
+  while (file >> token) {
+    if (token.rfind("DIMENSION", 0) == 0) {
+      std::string value = token.substr(token.find(':') + 1);
+      while (value.empty() || value == ":") file >> value;
+      dimension = std::stoll(value);
+    } else if (token == "EDGE_WEIGHT_SECTION") {
+      break;
+    }
+  }
+  if (dimension <= 0) return instance;
+  instance.n = static_cast<int32_t>(dimension);
+  for (int64_t k = 0; k < dimension * dimension; ++k) {
+    int64_t entry = 0;
+    if (!(file >> entry)) return Instance{};
+    const int32_t i = static_cast<int32_t>(k / dimension);
+    const int32_t j = static_cast<int32_t>(k % dimension);
+    if (i != j) instance.edges.push_back({i, j, static_cast<int32_t>(entry)});
+  }
+  return instance;
+}
+
+std::vector<Instance> ReadAtspInstances(const std::filesystem::path& folder) {
+  std::map<std::string, int64_t> optima;
+  std::ifstream table(folder / "optima.tsv");
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name;
+    int64_t n = 0;
+    int64_t optimum = 0;
+    if (fields >> name >> n >> optimum) optima[name] = optimum;
+  }
+  std::vector<Instance> instances;
+  if (!std::filesystem::is_directory(folder)) return instances;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".atsp") continue;
+    Instance instance = ReadTsplib(entry.path());
+    if (instance.n == 0) continue;
+    instance.optimum = optima[entry.path().stem().string()];
+    instances.push_back(std::move(instance));
+  }
+  std::sort(instances.begin(), instances.end(),
+            [](const Instance& a, const Instance& b) {
+              return a.n != b.n ? a.n < b.n : a.name < b.name;
+            });
+  return instances;
+}
+
+// A random Hamiltonian cycle through all n nodes, plus degree - 1 further
+// edges out of every node to distinct random other nodes; costs uniform in
+// 0 .. 1000.
+Instance MakeSparseInstance(int32_t n, int32_t degree, uint64_t seed) {
+  Instance instance;
+  instance.name =
+      "sparse/n=" + std::to_string(n) + "/degree=" + std::to_string(degree);
+  instance.n = n;
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<int32_t> cost(0, 1000);
+  std::uniform_int_distribution<int32_t> node(0, n - 1);
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  std::vector<int32_t> next(n);
+  for (int32_t k = 0; k < n; ++k) next[order[k]] = order[(k + 1) % n];
+  instance.edges.reserve(static_cast<std::size_t>(n) * degree);
+  std::vector<int32_t> chosen;
+  for (int32_t i = 0; i < n; ++i) {
+    chosen.assign(1, next[i]);
+    while (static_cast<int32_t>(chosen.size()) < degree) {
+      const int32_t j = node(random);
+      if (j != i &&
+          std::find(chosen.begin(), chosen.end(), j) == chosen.end()) {
+        chosen.push_back(j);
+      }
+    }
+    for (const int32_t j : chosen)
+      instance.edges.push_back({i, j, cost(random)});
+  }
+  std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+  return instance;
+}
+
+// The cycles the links form and their total cost.
+void Describe(const Instance& instance, const std::vector<int32_t>& result,
+              benchmark::State& state) {
+  state.counters["n"] = instance.n;
+  state.counters["edges"] = static_cast<double>(instance.edges.size());
+  state.counters["solved"] = result.empty() ? 0 : 1;
+  if (result.empty()) return;
+  const int32_t n = instance.n;
+  std::vector<int64_t> linkCost(n, INT64_MAX);
+  for (const Edge& e : instance.edges) {
+    if (result[e.leftNode] == e.rightNode) {
+      linkCost[e.leftNode] = std::min<int64_t>(linkCost[e.leftNode], e.cost);
+    }
+  }
+  const int64_t tour =
+      std::accumulate(linkCost.begin(), linkCost.end(), int64_t{0});
+  std::vector<bool> seen(n, false);
+  int32_t cycles = 0;
+  for (int32_t x = 0; x < n; ++x) {
+    if (seen[x]) continue;
+    ++cycles;
+    for (int32_t y = x; !seen[y]; y = result[y]) seen[y] = true;
+  }
+  state.counters["cycles"] = cycles;
+  state.counters["tour"] = static_cast<double>(tour);
+  if (instance.optimum > 0) {
+    state.counters["tour/optimum"] =
+        static_cast<double>(tour) / static_cast<double>(instance.optimum);
+  }
+}
+
+void Solve(benchmark::State& state, const Instance* instance) {
+  std::vector<int32_t> result;
+  for (auto _ : state) {
+    result =
+        graphopt::MinimumWeightHamiltonianPath(instance->n, instance->edges);
+    benchmark::DoNotOptimize(result.data());
+  }
+  graphopt::HamiltonianPathTrace trace;
+  graphopt::MinimumWeightHamiltonianPath(instance->n, instance->edges, &trace);
+  state.counters["attempts"] = trace.attemptCount;
+  state.counters["cuts"] = static_cast<double>(trace.cycleBreakCount);
+  Describe(*instance, result, state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path atspFolder =
+      std::filesystem::path(GRAPHOPT_SOURCE_DIR) / ".." / "shared" / "data" /
+      "atsp";
+  std::vector<char*> remaining;
+  for (int k = 0; k < argc; ++k) {
+    constexpr const char* kFlag = "--atsp_dir=";
+    if (std::strncmp(argv[k], kFlag, std::strlen(kFlag)) == 0) {
+      atspFolder = argv[k] + std::strlen(kFlag);
+    } else {
+      remaining.push_back(argv[k]);
+    }
+  }
+  int remainingCount = static_cast<int>(remaining.size());
+  benchmark::Initialize(&remainingCount, remaining.data());
+
+  static std::vector<Instance> instances = ReadAtspInstances(atspFolder);
+  if (instances.empty()) {
+    std::fprintf(stderr, "path_bench: no TSPLIB instances in %s\n",
+                 atspFolder.string().c_str());
+  }
+  uint64_t seed = 1;
+  for (const int32_t n : {1000, 10000}) {
+    for (const int32_t degree : {8, 32}) {
+      instances.push_back(MakeSparseInstance(n, degree, seed++));
+    }
+  }
+  for (const Instance& instance : instances) {
+    benchmark::RegisterBenchmark(instance.name.c_str(), Solve, &instance)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
