@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Runs the whole matching comparison and prints the table of
+bench/README.md: graphopt, LEMON's NetworkSimplex (both in matching_bench)
+and SciPy's min_weight_full_bipartite_matching (scipy_matching.py) on the
+same instances, each peer as a ratio of its time to graphopt's. Fails when
+the three disagree on an optimal cost.
+
+    /usr/bin/python3 bench/matching/compare.py [BUILD_DIR] [-- benchmark flags]
+
+BUILD_DIR is a build with -DGRAPHOPT_BUILD_BENCHMARKS=ON (default: build).
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def file_name(instance):
+    return instance.replace("/", "_").replace("=", "-") + ".edges"
+
+
+def main():
+    arguments = sys.argv[1:]
+    extra = []
+    if "--" in arguments:
+        extra = arguments[arguments.index("--") + 1:]
+        arguments = arguments[:arguments.index("--")]
+    build = arguments[0] if arguments else "build"
+    binary = os.path.join(build, "bench", "matching", "matching_bench")
+    if not os.path.exists(binary):
+        sys.exit(f"{binary} is missing: configure {build} with "
+                 "-DGRAPHOPT_BUILD_BENCHMARKS=ON and build it")
+
+    with tempfile.TemporaryDirectory() as folder:
+        report = os.path.join(folder, "report.json")
+        subprocess.run([binary, f"--instance_dir={folder}",
+                        f"--benchmark_out={report}",
+                        "--benchmark_out_format=json"] + extra, check=True)
+        with open(report) as f:
+            benchmarks = json.load(f)["benchmarks"]
+
+        # solver -> instance -> (milliseconds, cost)
+        results = {}
+        order = []
+        for b in benchmarks:
+            if b.get("error_occurred"):
+                sys.exit(f"{b['name']}: {b.get('error_message')}")
+            solver, instance = b["run_name"].split("/", 1)
+            instance = instance.removesuffix("/real_time")
+            results.setdefault(solver, {})[instance] = (b["real_time"],
+                                                        int(b["cost"]))
+            if instance not in order:
+                order.append(instance)
+
+        files = [os.path.join(folder, file_name(i)) for i in order]
+        scipy = subprocess.run(
+            ["/usr/bin/python3", os.path.join(HERE, "scipy_matching.py")] +
+            files, check=True, capture_output=True, text=True).stdout
+        for line, instance in zip(scipy.splitlines(), order):
+            record = json.loads(line)
+            results.setdefault("scipy", {})[instance] = (
+                record["milliseconds"], record["cost"])
+
+    peers = [p for p in ("lemon", "scipy") if p in results]
+    header = "| instance | edges | graphopt ms | " + " | ".join(
+        f"{p} ms | {p} / graphopt" for p in peers) + " |"
+    print(header)
+    print("|" + "---|" * (header.count("|") - 1))
+    edges = {b["run_name"].split("/", 1)[1].removesuffix("/real_time"):
+             int(b["edges"]) for b in benchmarks if "edges" in b}
+    disagreements = []
+    for instance in order:
+        own_time, own_cost = results["graphopt"][instance]
+        row = f"| {instance} | {edges.get(instance, '')} | {own_time:.2f} |"
+        for p in peers:
+            time, cost = results[p][instance]
+            row += f" {time:.2f} | {time / own_time:.2f} |"
+            if cost != own_cost:
+                disagreements.append(
+                    f"{instance}: {p} {cost}, graphopt {own_cost}")
+        print(row)
+    if disagreements:
+        sys.exit("optimal costs differ:\n" + "\n".join(disagreements))
+    print(f"\nAll {len(peers) + 1} solvers agree on the optimal cost of "
+          f"every instance.")
+
+
+if __name__ == "__main__":
+    main()
