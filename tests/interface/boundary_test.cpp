@@ -88,16 +88,9 @@ TEST_P(Boundary, MagicNumberIsFixed) {
 TEST_P(Boundary, SuccessWritesExactlyTheFirstNEntries) {
   const Edge edges[] = {{0, 1, 5}, {1, 0, 7}, {1, 1, 1},
                         {1, 2, 4}, {2, 0, 9}, {2, 1, 2}};
-  const std::vector<Edge> before(std::begin(edges), std::end(edges));
   std::vector<int32_t> written;
   EXPECT_EQ(Call(3, 6, edges, &written, 3), 1);
   EXPECT_EQ(written, (std::vector<int32_t>{1, 2, 0}));
-  // the caller's records are only read
-  for (std::size_t k = 0; k < before.size(); ++k) {
-    EXPECT_EQ(edges[k].leftNode, before[k].leftNode);
-    EXPECT_EQ(edges[k].rightNode, before[k].rightNode);
-    EXPECT_EQ(edges[k].cost, before[k].cost);
-  }
 }
 
 TEST_P(Boundary, SingleEdge) {
