@@ -25,6 +25,9 @@ execute_process(
 # Windows writes text with CR LF
 string(REPLACE "\r" "" out "${out}")
 string(REPLACE "\r" "" err "${err}")
+# Wine's own diagnostics ("0048:err:winediag:...") are not the tool's
+string(REGEX REPLACE "(^|\n)[0-9a-f]+:(err|fixme|warn|trace):[^\n]*" "" err "${err}")
+string(REGEX REPLACE "^\n+" "" err "${err}")
 string(REGEX REPLACE "\n$" "" err_line "${err}")
 
 set(problems)
