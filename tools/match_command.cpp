@@ -172,6 +172,12 @@ int RunMatch(std::span<const std::string_view> arguments, std::ostream& out) {
     return kExitNoSolution;
   }
 
+  // every left node needs an edge of its own: fewer edges than nodes leave
+  // no perfect matching, and a huge node count costs no memory for it
+  if (problem.edges.size() < static_cast<std::size_t>(problem.n)) {
+    out << "no perfect matching\n";
+    return kExitNoSolution;
+  }
   std::vector<int32_t> result(static_cast<std::size_t>(problem.n));
   if (HungarianMinimumWeightPerfectMatching(
           problem.n, static_cast<int32_t>(problem.edges.size()),
