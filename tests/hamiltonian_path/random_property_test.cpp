@@ -116,6 +116,10 @@ bool ExpectSameAsReference(const PathInstance& instance) {
         ReferenceHamiltonianPath(instance.n, instance.edges, &expected);
   } catch (const std::overflow_error&) {
     return false;
+  } catch (const std::logic_error& error) {
+    ADD_FAILURE() << "the transcription's check " << error.what()
+                  << " failed: " << Pasteable(instance);
+    return true;
   }
   HamiltonianPathTrace actual;
   const std::vector<int32_t> result =

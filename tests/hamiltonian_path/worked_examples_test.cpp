@@ -240,6 +240,48 @@ TEST(HamiltonianPathWorkedRun, SixNodesFailWithoutSlack) {
   EXPECT_EQ(trace.possibleStartingLeftNodes, (std::vector<int32_t>{3}));
 }
 
+// Worked by hand through three attempts. The greedy matching links 0 -> 1
+// and 1 -> 2 and leaves 2 and 3 without successor. Attempt 1 from 2: its
+// tight entry to 1 is cycle-closing, its entry back to 0, the first node of
+// its own partial path, is parked in the prefix; no slack, so it fails and 2
+// goes to the back. Attempt 2 from 3 (the one untried candidate) reaches 2,
+// queues 1, records slacks 5 (right node 0) and 2 (right node 3) from 1, and
+// one dual step of 2 promotes 1's entry (3, 2) and ends at the free right
+// node 3: links 1 -> 3 and 3 -> 2. Attempt 3 from 2: the paths have changed,
+// so the entry to 1 (reduced cost 0) grows the tree, the parked entry to 0
+// is now stale (reduced cost 1) and is demoted, recorded and, after a dual
+// step of 1, promoted again; it ends the path.
+TEST(HamiltonianPathWorkedRun, ParkedEntryIsUsedOnceThePathsChange) {
+  // the self-edge 0 -> 0 keeps rightPotential[0] at 0
+  const std::vector<Edge> edges = {{0, 1, 0},  {0, 3, 0}, {1, 0, 5},
+                                   {1, 2, 0},  {1, 3, 2}, {2, 0, 0},
+                                   {2, 1, -1}, {3, 2, 0}, {0, 0, 0}};
+  HamiltonianPathTrace trace;
+  const std::vector<int32_t> result =
+      MinimumWeightHamiltonianPath(4, edges, &trace);
+  EXPECT_EQ(result, (std::vector<int32_t>{1, 3, 0, 2}));
+  EXPECT_EQ(trace.greedy.leftPotential, (std::vector<int64_t>{0, 0, -1, 0}));
+  EXPECT_EQ(trace.greedy.rightPotential, (std::vector<int64_t>{0, 0, 0, 0}));
+  EXPECT_EQ(trace.greedy.tightEdgeCount, (std::vector<int32_t>{2, 1, 1, 1}));
+  EXPECT_EQ(trace.greedy.leftMatchedTo, (std::vector<int32_t>{1, 2, U, U}));
+  EXPECT_EQ(trace.greedy.pathStart, (std::vector<int32_t>{0, 0, 0, 3}));
+  EXPECT_EQ(trace.greedy.pathPosition, (std::vector<int32_t>{0, 1, 2, 0}));
+
+  EXPECT_EQ(trace.startingLeftNodes, (std::vector<int32_t>{2, 3, 2}));
+  EXPECT_EQ(trace.failedAttemptCount, 1);
+  EXPECT_EQ(trace.dualStepCount, 3);
+  EXPECT_EQ(trace.cycleBreakCount, 0);
+  EXPECT_EQ(trace.final.leftPotential, (std::vector<int64_t>{1, 3, 0, 3}));
+  EXPECT_EQ(trace.final.rightPotential, (std::vector<int64_t>{0, -1, -3, -1}));
+  EXPECT_EQ(trace.final.tightEdgeCount, (std::vector<int32_t>{2, 2, 2, 1}));
+  const std::vector<graphopt::Entry> list1 = {{2, 0}, {3, 2}, {0, 5}};
+  const std::vector<graphopt::Entry> list2 = {{1, -1}, {0, 0}};
+  EXPECT_EQ(trace.final.graph[1], list1);
+  EXPECT_EQ(trace.final.graph[2], list2);
+  EXPECT_EQ(trace.final.pathStart, (std::vector<int32_t>{3, 3, 3, 3}));
+  EXPECT_EQ(trace.final.pathPosition, (std::vector<int32_t>{2, 3, 1, 0}));
+}
+
 // Found by a seeded search: the cuts keep rebuilding cycles until the budget
 // of 32 * 6 = 192 cuts is spent; the next complete matching holds the cycle
 // 0 -> 3 -> 4 -> 0 beside the one through LAST_NODE and is returned as it
