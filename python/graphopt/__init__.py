@@ -195,9 +195,10 @@ def path_order(successors):
 
 
 def _check_matrix_size(n):
-    # the library indexes the n x n matrices with int32 offsets
-    if n * n > INT32_MAX:
-        raise ValueError(f"n = {n}: an n x n matrix has more than int32 entries")
+    # n crosses the C interface as an int32; the library's offsets into the
+    # n x n matrices are 64-bit, so n * n itself may pass the int32 range
+    if n > INT32_MAX:
+        raise ValueError(f"n = {n}: more nodes than int32 can count")
 
 
 def _constraint_buffer(constraints):

@@ -449,15 +449,15 @@ def test_bad_constraint_arrays_are_refused_before_the_call(no_library):
             graphopt.potential_successors(array)
 
 
-def test_a_matrix_too_large_for_int32_offsets_is_refused(no_library):
+def test_a_matrix_with_more_rows_than_int32_is_refused(no_library):
     class HugeMatrix:
-        """46341 rows (46341^2 > int32) that must not even be read."""
+        """2^31 rows, more than n can count, that must not even be read."""
 
         def __len__(self):
-            return 46341
+            return 2**31
 
         def __iter__(self):
             raise AssertionError("the rows were read")
 
-    with pytest.raises(ValueError, match="more than int32"):
+    with pytest.raises(ValueError, match="more nodes than int32"):
         graphopt.potential_successors(HugeMatrix())
