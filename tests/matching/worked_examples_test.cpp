@@ -123,6 +123,90 @@ const WorkedExample kExamples[] = {
      {},
      0,
      0},
+    // left nodes 2 (two tight entries) and 3 (one) stay unmatched; the
+    // first search starts from 3, the one with fewer, and takes right node 3
+    // through left node 0; the second, from 2, needs a potential change of 1.
+    // Starting from 2 first would end in the other optimum [2, 0, 1, 3].
+    {"StartFromFewestTightEntries",
+     4,
+     {{3, 3, 2},
+      {0, 3, 0},
+      {3, 1, 1},
+      {2, 1, 1},
+      {0, 1, 0},
+      {1, 0, 1},
+      {0, 2, 0},
+      {2, 0, 1},
+      {2, 3, 2}},
+     {2, 0, 3, 1},
+     {0, 2, 2, 2},
+     {-1, -1, 0, 0},
+     {2, 1, 3, 1},
+     {{{3, 0}, {2, 0}, {1, 0}},
+      {{0, 1}},
+      {{0, 1}, {1, 1}, {3, 2}},
+      {{1, 1}, {3, 2}}},
+     2,
+     1},
+    // left nodes 1 and 2 stay unmatched with one tight entry each: the lower
+    // one searches first and gets right node 0; starting from 2 first would
+    // end in the other optimum [1, 2, 0]
+    {"EqualCountsStartFromLowerNode",
+     3,
+     {{1, 2, 1},
+      {0, 2, 0},
+      {2, 0, 1},
+      {0, 0, 0},
+      {1, 0, 0},
+      {2, 2, 2},
+      {0, 1, 2}},
+     {1, 0, 2},
+     {0, 1, 2},
+     {-1, 2, 0},
+     {2, 1, 2},
+     {{{2, 0}, {1, 2}, {0, 0}}, {{0, 0}, {2, 1}}, {{0, 1}, {2, 2}}},
+     2,
+     1},
+    // the search from left node 2 records the same slack 1 for right nodes 1
+    // and 2; after the change both entries join their prefixes, the tree
+    // grows to right node 1 (the lower) and the search ends at the free right
+    // node 2 without scanning left node 0
+    {"EqualSlacksAllPromoted",
+     3,
+     {{2, 0, 1}, {2, 1, 2}, {1, 2, 2}, {1, 0, 1}, {0, 2, 2}, {0, 1, 2}},
+     {1, 2, 0},
+     {2, 2, 2},
+     {-1, 0, 0},
+     {2, 2, 2},
+     {{{1, 2}, {2, 2}}, {{0, 1}, {2, 2}}, {{0, 1}, {1, 2}}},
+     1,
+     1},
+    // the second search demotes the stale entry (3, 0) of left node 2, closes
+    // its slack of 1, and then meets the entry (2, 1) of left node 0, tight
+    // but outside its prefix: a potential change of 0 moves it in and grows
+    // the tree. The first search promotes two entries of left node 1 with
+    // positions recorded before either swap.
+    {"ZeroPotentialChange",
+     4,
+     {{0, 2, 1},
+      {1, 0, 2},
+      {3, 0, 0},
+      {3, 1, 1},
+      {3, 2, 0},
+      {2, 3, 0},
+      {0, 3, 0},
+      {1, 3, 1},
+      {1, 2, 2}},
+     {2, 0, 3, 1},
+     {1, 2, 1, 0},
+     {0, 1, 0, -1},
+     {2, 3, 1, 3},
+     {{{3, 0}, {2, 1}},
+      {{3, 1}, {2, 2}, {0, 2}},
+      {{3, 0}},
+      {{0, 0}, {1, 1}, {2, 0}}},
+     2,
+     3},
 };
 
 void PrintTo(const WorkedExample& example, std::ostream* out) {
