@@ -168,6 +168,8 @@ struct GraphCase {
 };
 
 inline constexpr int32_t kMaxGraphNodes = 48;
+// n of a large graph, built only over a planted permutation
+inline constexpr int32_t kMaxLargeGraphNodes = 160;
 inline constexpr std::size_t kMaxExplicitEdges = 4096;
 
 // An endpoint: mostly a node in 0 .. n-1, sometimes one just outside or at
@@ -205,11 +207,12 @@ inline int32_t BaseCost(Rng& rng, uint32_t costRange) {
 
 // Layout of the bytes:
 //   byte 0   shape: bits 0-1 base graph (none, a planted permutation, the
-//            complete graph, three random edges per node), bits 2-3 range of
-//            the base costs (0..3, -1000..1000, all of int32, the extremes),
-//            bits 4-6 hostile sizes (5: negative n, 6: negative edgeCount,
-//            7: no edges and a null pointer), bit 7 shuffles the base edges
-//   byte 1   n, modulo kMaxGraphNodes + 1
+//            complete graph, a planted permutation and two random edges per
+//            node), bits 2-3 range of the base costs (0..3, -1000..1000, all
+//            of int32, the extremes), bits 4-6 sizes (4: large n over a
+//            planted permutation, 5: negative n, 6: negative edgeCount, 7: no
+//            edges and a null pointer), bit 7 shuffles the base edges
+//   byte 1   n, modulo kMaxGraphNodes + 1 (kMaxLargeGraphNodes + 1 if large)
 //   bytes 2-5  seed of the base graph
 //   then     explicit edges of 3 bytes (left, right, cost tag) and 4 more
 //            when the cost tag asks for a raw int32
@@ -217,14 +220,16 @@ inline GraphCase DecodeGraph(const uint8_t* data, std::size_t size) {
   ByteReader bytes(data, size);
   const uint8_t shape = bytes.Byte();
   GraphCase input;
-  input.n = bytes.Byte() % (kMaxGraphNodes + 1);
+  const uint8_t sizeByte = bytes.Byte();
+  const bool large = ((shape >> 4) & 7) == 4 && (shape & 1) != 0;
+  input.n = sizeByte % ((large ? kMaxLargeGraphNodes : kMaxGraphNodes) + 1);
   Rng rng(bytes.Word());
   const int32_t n = input.n;
 
   const uint32_t costRange = (shape >> 2) & 3;
   switch (shape & 3) {
-    case 1: {  // a planted permutation: a perfect matching, or for the path
-               // problem a set of cycles that often is a single one
+    case 1:    // a planted permutation: a perfect matching, and for the
+    case 3: {  // path problem a Hamiltonian cycle
       std::vector<int32_t> order(n);
       for (int32_t i = 0; i < n; ++i) order[i] = i;
       for (int32_t i = n - 1; i > 0; --i) {
@@ -234,21 +239,19 @@ inline GraphCase DecodeGraph(const uint8_t* data, std::size_t size) {
         input.edges.push_back(
             Edge{order[k], order[(k + 1) % n], BaseCost(rng, costRange)});
       }
+      for (int32_t i = 0; i < n && (shape & 3) == 3; ++i) {
+        for (int extra = 0; extra < 2; ++extra) {
+          input.edges.push_back(
+              Edge{i, static_cast<int32_t>(rng.Below(static_cast<uint32_t>(n))),
+                   BaseCost(rng, costRange)});
+        }
+      }
       break;
     }
     case 2:
       for (int32_t i = 0; i < n; ++i) {
         for (int32_t j = 0; j < n; ++j) {
           input.edges.push_back(Edge{i, j, BaseCost(rng, costRange)});
-        }
-      }
-      break;
-    case 3:
-      for (int32_t i = 0; i < n; ++i) {
-        for (int d = 0; d < 3; ++d) {
-          input.edges.push_back(
-              Edge{i, static_cast<int32_t>(rng.Below(static_cast<uint32_t>(n))),
-                   BaseCost(rng, costRange)});
         }
       }
       break;

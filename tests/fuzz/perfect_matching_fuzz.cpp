@@ -16,7 +16,7 @@ namespace {
 using graphopt_fuzz::GraphCase;
 
 // A missing pair costs kMissing: any matching that uses one costs more than
-// 2^41, every real one (at most 48 int32 costs) less than 2^37 in magnitude.
+// 2^41, every real one (at most 160 int32 costs) less than 2^39 in magnitude.
 constexpr int64_t kMissing = int64_t{1} << 42;
 constexpr int64_t kFeasibleBelow = int64_t{1} << 40;
 
@@ -36,7 +36,7 @@ std::vector<int64_t> CostMatrix(const GraphCase& input) {
 
 // Least total cost of a perfect matching on the n x n matrix (O(n^3)
 // shortest augmenting paths with potentials). Potentials stay below
-// n * 2 * kMissing < 2^49, far from the int64 limits.
+// n * 2 * kMissing < 2^51, far from the int64 limits.
 int64_t LeastTotalCost(const std::vector<int64_t>& cost, int32_t n) {
   constexpr int64_t kInfinity = std::numeric_limits<int64_t>::max() / 4;
   std::vector<int64_t> u(n + 1, 0), v(n + 1, 0);

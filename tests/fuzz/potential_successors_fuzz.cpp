@@ -19,6 +19,7 @@ using graphopt_fuzz::Fail;
 using graphopt_fuzz::Rng;
 
 constexpr int32_t kMaxNodes = 40;
+constexpr int32_t kMaxLargeNodes = 128;
 constexpr int32_t kUntouchedSentinel = -7;
 
 struct MatrixCase {
@@ -65,8 +66,10 @@ int32_t ConstraintValue(uint32_t valueMode, Rng& rng) {
 //            bits 2-3 fill (explicit bits; random with byte 2 as density; a
 //            path along the order plus sparse extras; every column nonzero),
 //            bits 4-5 nonzero values (1, -1, a mix with the int32 ends),
-//            bit 6 prefills `successors` with a sentinel, bit 7 negative n
-//   byte 1   n, modulo kMaxNodes + 1
+//            bit 6 prefills `successors` with a sentinel, bit 7 unusual
+//            sizes: a negative n when byte 2 is even, else a large n with
+//            the random fill
+//   byte 1   n, modulo kMaxNodes + 1 (kMaxLargeNodes + 1 if large)
 //   byte 2   density of the random fill
 //   bytes 3-6  seed
 //   then     one bit per matrix entry for the explicit fill
@@ -74,17 +77,19 @@ MatrixCase DecodeMatrix(const uint8_t* data, std::size_t size) {
   ByteReader bytes(data, size);
   const uint8_t shape = bytes.Byte();
   MatrixCase input;
-  input.n = bytes.Byte() % (kMaxNodes + 1);
+  const uint8_t sizeByte = bytes.Byte();
   const uint8_t density = bytes.Byte();
   Rng rng(bytes.Word());
-  if ((shape & 0x80) != 0) {
+  const bool large = (shape & 0x80) != 0 && (density & 1) != 0;
+  input.n = sizeByte % ((large ? kMaxLargeNodes : kMaxNodes) + 1);
+  if ((shape & 0x80) != 0 && !large) {
     input.n = (rng.Next() & 1) != 0 ? -1 : graphopt_fuzz::INT32_MIN_VALUE;
     input.hostile = true;
     return input;
   }
   const int32_t n = input.n;
   const uint32_t order = shape & 3;
-  const uint32_t fill = (shape >> 2) & 3;
+  const uint32_t fill = large ? 1 : (shape >> 2) & 3;
   const uint32_t valueMode = (shape >> 4) & 3;
   input.sentinelPrefill = (shape & 0x40) != 0;
   input.acyclic = order != 0 && fill != 3;

@@ -37,7 +37,7 @@ def graph(shape, n, seed, edges=()):
 def graph_seeds():
     none, permutation, complete, sparse = 0, 1, 2, 3
     ties, moderate, full, extremes = 0, 1 << 2, 2 << 2, 3 << 2
-    shuffled = 0x80
+    large, shuffled = 4 << 4, 0x80
     yield "one_edge", graph(none, 1, 0, [(0, 0, small(5))])
     yield "three_nodes_one_search", graph(none, 3, 0, [
         (0, 1, small(5)), (1, 0, small(7)), (1, 1, small(1)),
@@ -66,6 +66,10 @@ def graph_seeds():
     yield "planted_moderate_40", graph(permutation | moderate, 40, 9)
     yield "sparse_moderate_40", graph(sparse | moderate | shuffled, 40, 13)
     yield "sparse_ties_48", graph(sparse | ties, 48, 17)
+    yield "large_planted_160", graph(permutation | moderate | large, 160, 23)
+    yield "large_sparse_ties_150", graph(sparse | ties | large, 150, 29)
+    yield "large_sparse_full_range_120", graph(
+        sparse | full | large | shuffled, 120, 31)
     yield "negative_n", graph(5 << 4, 3, 1, [(0, 0, small(1))])
     yield "negative_edge_count", graph((6 << 4) | permutation, 3, 2)
     yield "no_edges_null_pointer", graph((7 << 4) | complete, 5, 0)
@@ -113,6 +117,9 @@ def matrix_seeds():
     yield "long_paths_40", matrix(shuffled | path, 40, 200, 8)
     yield "cyclic_random_20", matrix(anything | random, 20, 30, 9)
     yield "negative_n", matrix(0x80, 5, 0, 1)
+    yield "large_random_128", matrix(0x80 | shuffled, 128, 9, 41)
+    yield "large_random_sentinel_100", matrix(0x80 | identity | sentinel, 100,
+                                              33, 43)
 
 
 def main():
