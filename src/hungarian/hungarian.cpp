@@ -12,14 +12,14 @@ namespace {
 // The state of one call, from the initial potentials to the result.
 struct MatchingState {
   CostGraph graph;
-  std::vector<Cost> leftPotential;      // per left node: its dual potential
-  std::vector<Cost> rightPotential;     // per right node: its dual potential
-  std::vector<int32_t> tightEdgeCount;  // per left node: length of the tight
-                                        // prefix at the front of its list
-  std::vector<int32_t> leftMatchedTo;   // per left node: its right node, or
-                                        // UNMATCHED
-  std::vector<int32_t> rightMatchedTo;  // per right node: its left node, or
-                                        // UNMATCHED
+  std::vector<Cost> leftPotential;     // per left node: its dual potential
+  std::vector<Cost> rightPotential;    // per right node: its dual potential
+  std::vector<int32_t> tightEdgeCount; // per left node: length of the tight
+                                       // prefix at the front of its list
+  std::vector<int32_t> leftMatchedTo;  // per left node: its right node, or
+                                       // UNMATCHED
+  std::vector<int32_t> rightMatchedTo; // per right node: its left node, or
+                                       // UNMATCHED
   int32_t currentMatchingCardinality = 0;
 };
 
@@ -31,7 +31,7 @@ struct SlackItem {
   int32_t rightNode;
 };
 struct LaterSlackItem {
-  bool operator()(const SlackItem& a, const SlackItem& b) const {
+  bool operator()(const SlackItem &a, const SlackItem &b) const {
     return a.key != b.key ? a.key > b.key : a.rightNode > b.rightNode;
   }
 };
@@ -46,60 +46,74 @@ struct LaterSlackItem {
 // recorded slack keeps slackBase INFINITE_SLACK; its slack then stays above
 // every recorded one (see INFINITE_SLACK), so the smallest slack outside the
 // tree is always a recorded one when there is any.
+//
+// Potential changes are deferred the same way. A potential change raises the
+// potential of every left node of the tree and lowers that of its partner by
+// the same amount, so a left node i that joined the tree when the search's
+// change stood at visitChange[i] is owed potentialChange - visitChange[i].
+// Left nodes are scanned at the change at which they joined, so their stored
+// potential is the current one while they are scanned; the potential of a
+// right node inside the tree is its stored one minus what its partner is
+// owed. The debts are settled when the search ends.
 struct SearchState {
   explicit SearchState(int32_t n)
-      : leftVisited(n, 0),
-        rightReachedFrom(n, UNMATCHED),
-        slackBase(n, INFINITE_SLACK),
-        slackLeftNode(n, UNMATCHED),
-        slackEdgeIndex(n, 0) {
+      : leftVisited(n, 0), rightReachedFrom(n, UNMATCHED),
+        slackBase(n, INFINITE_SLACK), slackLeftNode(n, UNMATCHED),
+        slackEdgeIndex(n, 0), visitChange(n, 0) {
     leftNodeQueue.reserve(n);
   }
 
-  std::vector<uint8_t> leftVisited;       // per left node: 1 when it belongs
-                                          // to the search tree, else 0
-  std::vector<int32_t> rightReachedFrom;  // per right node: the left node that
-                                          // reached it over a tight entry, or
-                                          // UNMATCHED
-  std::vector<Cost> slackBase;            // per right node: recorded slack
-                                          // plus potentialChange at the time
-                                          // it was recorded
-  std::vector<int32_t> slackLeftNode;     // per right node: the left node
-                                          // whose entry gave the slack, or
-                                          // UNMATCHED
-  std::vector<int32_t> slackEdgeIndex;    // per right node: position of that
-                                          // entry in its list when recorded;
-                                          // read only where slackLeftNode is
-                                          // set
-  std::vector<int32_t> leftNodeQueue;     // every left node of the tree, in
-                                          // the order it joined; the nodes
-                                          // from queueHead on wait to be
-                                          // scanned
+  std::vector<uint8_t> leftVisited;      // per left node: 1 when it belongs
+                                         // to the search tree, else 0
+  std::vector<int32_t> rightReachedFrom; // per right node: the left node that
+                                         // reached it over a tight entry, or
+                                         // UNMATCHED
+  std::vector<Cost> slackBase;           // per right node: recorded slack
+                                         // plus potentialChange at the time
+                                         // it was recorded
+  std::vector<int32_t> slackLeftNode;    // per right node: the left node
+                                         // whose entry gave the slack, or
+                                         // UNMATCHED
+  std::vector<int32_t> slackEdgeIndex;   // per right node: position of that
+                                         // entry in its list when recorded;
+                                         // read only where slackLeftNode is
+                                         // set
+  std::vector<Cost> visitChange;         // per left node of the tree: the
+                                         // potentialChange when it joined
+  std::vector<int32_t> leftNodeQueue;    // every left node of the tree, in
+                                         // the order it joined; the nodes
+                                         // from queueHead on wait to be
+                                         // scanned
   std::size_t queueHead = 0;
-  std::vector<int32_t> touchedRightNodes;  // right nodes whose entries above
-                                           // differ from their reset values
-  std::vector<SlackItem> slackHeap;  // recorded slacks; items of right nodes
-                                     // that joined the tree or recorded a
-                                     // smaller slack since are stale
-  Cost potentialChange = 0;  // total potential change of this search
+  std::vector<int32_t> touchedRightNodes; // right nodes whose entries above
+                                          // differ from their reset values
+  std::vector<SlackItem> slackHeap; // recorded slacks; items of right nodes
+                                    // that joined the tree or recorded a
+                                    // smaller slack since are stale
+  Cost potentialChange = 0;         // total potential change of this search
+  // over the left nodes of the tree: the greatest stored leftPotential minus
+  // visitChange, and the least stored rightPotential of a partner plus
+  // visitChange, which bound the current potentials of the tree
+  Cost highestLeftBase = -INFINITE_SLACK;
+  Cost lowestRightBase = INFINITE_SLACK;
   int32_t freeRightNode = UNMATCHED;
 };
 
 enum class SearchOutcome { kAugmented, kNoAugmentingPath, kOutOfRange };
 
-void ComputeInitialPotentials(MatchingState& state, int32_t n,
-                              const std::vector<Edge>& edges) {
+void ComputeInitialPotentials(MatchingState &state, int32_t n,
+                              const std::vector<Edge> &edges) {
   state.leftPotential.assign(n, INFINITE_SLACK);
   for (int32_t i = 0; i < n; ++i) {
-    for (const Entry& entry : state.graph[i]) {
-      state.leftPotential[i] = std::min<Cost>(state.leftPotential[i],
-                                              entry.cost);
+    for (const Entry &entry : state.graph[i]) {
+      state.leftPotential[i] =
+          std::min<Cost>(state.leftPotential[i], entry.cost);
     }
   }
   // The input edges give the same minima as the entries, since every entry
   // holds the least cost of the edges it stands for.
   state.rightPotential.assign(n, INFINITE_SLACK);
-  for (const Edge& edge : edges) {
+  for (const Edge &edge : edges) {
     if (edge.leftNode < 0 || edge.leftNode >= n || edge.rightNode < 0 ||
         edge.rightNode >= n) {
       continue;
@@ -111,16 +125,17 @@ void ComputeInitialPotentials(MatchingState& state, int32_t n,
 }
 
 // Moves the tight entries of every list to its front, keeping their order.
-void BuildTightPrefixes(MatchingState& state) {
+void BuildTightPrefixes(MatchingState &state) {
   const std::size_t n = state.graph.size();
   state.tightEdgeCount.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    std::vector<Entry>& list = state.graph[i];
+    std::vector<Entry> &list = state.graph[i];
     std::size_t w = 0;
     for (std::size_t k = 0; k < list.size(); ++k) {
       if (list[k].cost - state.rightPotential[list[k].rightNode] ==
           state.leftPotential[i]) {
-        if (k != w) std::swap(list[k], list[w]);
+        if (k != w)
+          std::swap(list[k], list[w]);
         ++w;
       }
     }
@@ -130,7 +145,7 @@ void BuildTightPrefixes(MatchingState& state) {
 
 // Gives every left node, in index order, the lowest free right node among
 // its tight entries.
-void MatchGreedily(MatchingState& state) {
+void MatchGreedily(MatchingState &state) {
   const std::size_t n = state.graph.size();
   state.leftMatchedTo.assign(n, UNMATCHED);
   state.rightMatchedTo.assign(n, UNMATCHED);
@@ -148,8 +163,9 @@ void MatchGreedily(MatchingState& state) {
   }
 }
 
-void ResetSearch(SearchState& search) {
-  for (const int32_t i : search.leftNodeQueue) search.leftVisited[i] = 0;
+void ResetSearch(SearchState &search) {
+  for (const int32_t i : search.leftNodeQueue)
+    search.leftVisited[i] = 0;
   for (const int32_t j : search.touchedRightNodes) {
     search.rightReachedFrom[j] = UNMATCHED;
     search.slackBase[j] = INFINITE_SLACK;
@@ -160,30 +176,73 @@ void ResetSearch(SearchState& search) {
   search.touchedRightNodes.clear();
   search.slackHeap.clear();
   search.potentialChange = 0;
+  search.highestLeftBase = -INFINITE_SLACK;
+  search.lowestRightBase = INFINITE_SLACK;
   search.freeRightNode = UNMATCHED;
 }
 
-bool InTree(const MatchingState& state, const SearchState& search,
-            int32_t j) {
+bool InTree(const MatchingState &state, const SearchState &search, int32_t j) {
   const int32_t partner = state.rightMatchedTo[j];
   return partner != UNMATCHED && search.leftVisited[partner] != 0;
 }
 
-void Visit(SearchState& search, int32_t i) {
+void Visit(const MatchingState &state, SearchState &search, int32_t i) {
   search.leftVisited[i] = 1;
   search.leftNodeQueue.push_back(i);
+  search.visitChange[i] = search.potentialChange;
+  search.highestLeftBase = std::max(
+      search.highestLeftBase, state.leftPotential[i] - search.potentialChange);
+  const int32_t j = state.leftMatchedTo[i];
+  if (j != UNMATCHED) {
+    search.lowestRightBase =
+        std::min(search.lowestRightBase,
+                 state.rightPotential[j] + search.potentialChange);
+  }
+}
+
+// The current potential of right node j: its stored one, less what its
+// partner is owed when the partner belongs to the tree.
+Cost CurrentRightPotential(const MatchingState &state,
+                           const SearchState &search, int32_t j) {
+  const int32_t partner = state.rightMatchedTo[j];
+  if (partner == UNMATCHED || search.leftVisited[partner] == 0) {
+    return state.rightPotential[j];
+  }
+  return state.rightPotential[j] -
+         (search.potentialChange - search.visitChange[partner]);
+}
+
+// The current right potentials, read as rightPotential[j].
+struct CurrentRightPotentials {
+  const MatchingState &state;
+  const SearchState &search;
+  Cost operator[](int32_t j) const {
+    return CurrentRightPotential(state, search, j);
+  }
+};
+
+// Applies the potential changes owed to the left nodes of the tree and their
+// partners; runs before the matching changes.
+void SettlePotentials(MatchingState &state, SearchState &search) {
+  for (const int32_t i : search.leftNodeQueue) {
+    const Cost owed = search.potentialChange - search.visitChange[i];
+    state.leftPotential[i] += owed;
+    const int32_t j = state.leftMatchedTo[i];
+    if (j != UNMATCHED)
+      state.rightPotential[j] -= owed;
+  }
 }
 
 // Walks the tight prefix of left node i: grows the tree over entries that
 // are still tight and demotes those that are not. Runs to the end of the
 // prefix, so the last free right node met is the one kept.
-void ScanTightEntries(MatchingState& state, SearchState& search, int32_t i) {
-  std::vector<Entry>& list = state.graph[i];
-  const std::vector<Cost>& leftPotential = state.leftPotential;
-  const std::vector<Cost>& rightPotential = state.rightPotential;
-  std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
+void ScanTightEntries(MatchingState &state, SearchState &search, int32_t i) {
+  std::vector<Entry> &list = state.graph[i];
+  const std::vector<Cost> &leftPotential = state.leftPotential;
+  const CurrentRightPotentials rightPotential{state, search};
+  std::vector<int32_t> &tightEdgeCount = state.tightEdgeCount;
   for (int32_t k = 0; k < tightEdgeCount[i];) {
-    const Entry& edge = list[k];
+    const Entry &edge = list[k];
     const int32_t j = edge.rightNode;
     GRAPHOPT_CHECK(edge.cost - leftPotential[i] - rightPotential[j] >= 0);
     if (edge.cost <= leftPotential[i] + rightPotential[j]) {
@@ -194,7 +253,7 @@ void ScanTightEntries(MatchingState& state, SearchState& search, int32_t i) {
         if (partner == UNMATCHED) {
           search.freeRightNode = j;
         } else if (search.leftVisited[partner] == 0) {
-          Visit(search, partner);
+          Visit(state, search, partner);
         }
       }
       ++k;
@@ -209,11 +268,12 @@ void ScanTightEntries(MatchingState& state, SearchState& search, int32_t i) {
 
 // Records, for every right node outside the tree, the smallest reduced cost
 // of the entries of left node i past its tight prefix.
-void ScanSlackEntries(MatchingState& state, SearchState& search, int32_t i) {
-  const std::vector<Entry>& list = state.graph[i];
+void ScanSlackEntries(MatchingState &state, SearchState &search, int32_t i) {
+  const std::vector<Entry> &list = state.graph[i];
   for (std::size_t k = state.tightEdgeCount[i]; k < list.size(); ++k) {
     const int32_t j = list[k].rightNode;
-    if (InTree(state, search, j)) continue;
+    if (InTree(state, search, j))
+      continue;
     const Cost reducedCost =
         list[k].cost - state.rightPotential[j] - state.leftPotential[i];
     GRAPHOPT_CHECK(reducedCost >= 0);
@@ -232,13 +292,13 @@ void ScanSlackEntries(MatchingState& state, SearchState& search, int32_t i) {
   }
 }
 
-bool IsCurrent(const MatchingState& state, const SearchState& search,
-               const SlackItem& item) {
+bool IsCurrent(const MatchingState &state, const SearchState &search,
+               const SlackItem &item) {
   return item.key == search.slackBase[item.rightNode] &&
          !InTree(state, search, item.rightNode);
 }
 
-void PopSlackItem(SearchState& search) {
+void PopSlackItem(SearchState &search) {
   std::pop_heap(search.slackHeap.begin(), search.slackHeap.end(),
                 LaterSlackItem{});
   search.slackHeap.pop_back();
@@ -247,49 +307,43 @@ void PopSlackItem(SearchState& search) {
 // Changes the potentials by the smallest slack outside the tree, then moves
 // the entry of every right node whose slack reached 0 into its left node's
 // prefix and, until a free right node is found, grows the tree to it.
-SearchOutcome ChangePotentials(MatchingState& state, SearchState& search) {
+SearchOutcome ChangePotentials(MatchingState &state, SearchState &search) {
   // minimum slack
   while (!search.slackHeap.empty() &&
          !IsCurrent(state, search, search.slackHeap.front())) {
     PopSlackItem(search);
   }
-  if (search.slackHeap.empty()) return SearchOutcome::kNoAugmentingPath;
+  if (search.slackHeap.empty())
+    return SearchOutcome::kNoAugmentingPath;
   const Cost minimumSlack =
       search.slackHeap.front().key - search.potentialChange;
 
-  // potential change
-  if (minimumSlack != 0) {
-    for (const int32_t i : search.leftNodeQueue) {
-      if (state.leftPotential[i] > POTENTIAL_LIMIT - minimumSlack) {
-        return SearchOutcome::kOutOfRange;
-      }
-      state.leftPotential[i] += minimumSlack;
-      const int32_t j = state.leftMatchedTo[i];
-      if (j != UNMATCHED) {
-        if (state.rightPotential[j] < minimumSlack - POTENTIAL_LIMIT) {
-          return SearchOutcome::kOutOfRange;
-        }
-        state.rightPotential[j] -= minimumSlack;
-      }
-    }
+  // potential change, deferred (see SearchState); refused when it would
+  // take a potential of the tree past POTENTIAL_LIMIT
+  const Cost potentialChange = search.potentialChange + minimumSlack;
+  if (search.highestLeftBase > POTENTIAL_LIMIT - potentialChange ||
+      search.lowestRightBase < potentialChange - POTENTIAL_LIMIT) {
+    return SearchOutcome::kOutOfRange;
   }
-  search.potentialChange += minimumSlack;
+  search.potentialChange = potentialChange;
 
   // slack update and growth, in ascending right node order
   while (!search.slackHeap.empty() &&
          search.slackHeap.front().key == search.potentialChange) {
     const SlackItem item = search.slackHeap.front();
     PopSlackItem(search);
-    if (!IsCurrent(state, search, item)) continue;
+    if (!IsCurrent(state, search, item))
+      continue;
     const int32_t j = item.rightNode;
     const int32_t i = search.slackLeftNode[j];
     const int32_t k = search.slackEdgeIndex[j];
     const int32_t t = state.tightEdgeCount[i];
-    std::vector<Entry>& list = state.graph[i];
+    std::vector<Entry> &list = state.graph[i];
     // Each promotion into list i stands for a distinct entry recorded past
     // the prefix of i's scan, so the prefix never outgrows the list.
     GRAPHOPT_CHECK(static_cast<std::size_t>(t) < list.size());
-    if (k != t) std::swap(list[k], list[t]);
+    if (k != t)
+      std::swap(list[k], list[t]);
     state.tightEdgeCount[i] = t + 1;
     if (search.freeRightNode == UNMATCHED) {
       search.rightReachedFrom[j] = i;
@@ -297,7 +351,7 @@ SearchOutcome ChangePotentials(MatchingState& state, SearchState& search) {
       if (partner == UNMATCHED) {
         search.freeRightNode = j;
       } else {
-        Visit(search, partner);
+        Visit(state, search, partner);
       }
     }
   }
@@ -306,28 +360,36 @@ SearchOutcome ChangePotentials(MatchingState& state, SearchState& search) {
 
 // One search from startingLeftNode: grows the tree and changes potentials
 // until it reaches a free right node, then flips the path to it.
-SearchOutcome Augment(MatchingState& state, SearchState& search,
-                      int32_t startingLeftNode, MatchingTrace* trace) {
+SearchOutcome Augment(MatchingState &state, SearchState &search,
+                      int32_t startingLeftNode, MatchingTrace *trace) {
   ResetSearch(search);
-  const std::vector<int32_t>& leftNodeQueue = search.leftNodeQueue;
+  const std::vector<int32_t> &leftNodeQueue = search.leftNodeQueue;
   GRAPHOPT_CHECK(startingLeftNode != UNMATCHED);
   GRAPHOPT_CHECK(leftNodeQueue.empty());
-  Visit(search, startingLeftNode);
+  Visit(state, search, startingLeftNode);
 
   while (search.freeRightNode == UNMATCHED) {
     while (search.queueHead < search.leftNodeQueue.size()) {
       const int32_t i = search.leftNodeQueue[search.queueHead++];
       if (state.tightEdgeCount[i] > 0) {
         ScanTightEntries(state, search, i);
-        if (search.freeRightNode != UNMATCHED) break;
+        if (search.freeRightNode != UNMATCHED)
+          break;
       }
       ScanSlackEntries(state, search, i);
     }
-    if (search.freeRightNode != UNMATCHED) break;
-    if (trace != nullptr) ++trace->potentialChangeCount;
+    if (search.freeRightNode != UNMATCHED)
+      break;
+    if (trace != nullptr)
+      ++trace->potentialChangeCount;
     const SearchOutcome outcome = ChangePotentials(state, search);
-    if (outcome != SearchOutcome::kAugmented) return outcome;
+    if (outcome != SearchOutcome::kAugmented) {
+      // a failed search's changes stay
+      SettlePotentials(state, search);
+      return outcome;
+    }
   }
+  SettlePotentials(state, search);
 
   // augmentation
   ++state.currentMatchingCardinality;
@@ -342,24 +404,25 @@ SearchOutcome Augment(MatchingState& state, SearchState& search,
   return SearchOutcome::kAugmented;
 }
 
-void Record(MatchingState& state, MatchingTrace* trace) {
-  if (trace == nullptr) return;
+void Record(MatchingState &state, MatchingTrace *trace) {
+  if (trace == nullptr)
+    return;
   trace->graph = state.graph;
   trace->leftPotential = state.leftPotential;
   trace->rightPotential = state.rightPotential;
   trace->tightEdgeCount = state.tightEdgeCount;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
                                                   std::vector<Edge> edges,
-                                                  MatchingTrace* trace) {
+                                                  MatchingTrace *trace) {
   MatchingState state;
   {
-    std::optional<CostGraph> graph =
-        BuildCostGraph(n, edges, SelfEdges::kKeep);
-    if (!graph || n == 0) return {};
+    std::optional<CostGraph> graph = BuildCostGraph(n, edges, SelfEdges::kKeep);
+    if (!graph || n == 0)
+      return {};
     state.graph = std::move(*graph);
   }
   ComputeInitialPotentials(state, n, edges);
@@ -375,16 +438,17 @@ std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
     std::vector<int32_t> startingOrder;
     startingOrder.reserve(n - state.currentMatchingCardinality);
     for (int32_t i = 0; i < n; ++i) {
-      if (state.leftMatchedTo[i] == UNMATCHED) startingOrder.push_back(i);
+      if (state.leftMatchedTo[i] == UNMATCHED)
+        startingOrder.push_back(i);
     }
     std::stable_sort(startingOrder.begin(), startingOrder.end(),
                      [&state](int32_t a, int32_t b) {
-                       return state.tightEdgeCount[a] <
-                              state.tightEdgeCount[b];
+                       return state.tightEdgeCount[a] < state.tightEdgeCount[b];
                      });
     SearchState search(n);
     for (const int32_t startingLeftNode : startingOrder) {
-      if (trace != nullptr) ++trace->searchCount;
+      if (trace != nullptr)
+        ++trace->searchCount;
       if (Augment(state, search, startingLeftNode, trace) !=
           SearchOutcome::kAugmented) {
         Record(state, trace);
@@ -397,4 +461,4 @@ std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
   return std::move(state.leftMatchedTo);
 }
 
-}  // namespace graphopt
+} // namespace graphopt
