@@ -147,7 +147,8 @@ struct GraphCase {
   std::vector<Edge> edges;  // the records of the caller's array
   bool nullEdges = false;   // pass a null `edges` pointer
   bool nullResult = false;  // pass a null `result` pointer (n <= 0 only)
-  bool hostile = false;     // negative n or edgeCount: the call must give 0
+  bool hostile = false;     // negative sizes, or an n far beyond the
+                            // records: the call must give 0
 
   std::string Describe() const {
     std::string text = "n = " + std::to_string(n) +
@@ -209,9 +210,10 @@ inline int32_t BaseCost(Rng& rng, uint32_t costRange) {
 //   byte 0   shape: bits 0-1 base graph (none, a planted permutation, the
 //            complete graph, a planted permutation and two random edges per
 //            node), bits 2-3 range of the base costs (0..3, -1000..1000, all
-//            of int32, the extremes), bits 4-6 sizes (4: large n over a
-//            planted permutation, 5: negative n, 6: negative edgeCount, 7: no
-//            edges and a null pointer), bit 7 shuffles the base edges
+//            of int32, the extremes), bits 4-6 sizes (3: a huge n, 4: large
+//            n over a planted permutation, 5: negative n, 6: negative
+//            edgeCount, 7: no edges and a null pointer), bit 7 shuffles the
+//            base edges
 //   byte 1   n, modulo kMaxGraphNodes + 1 (kMaxLargeGraphNodes + 1 if large)
 //   bytes 2-5  seed of the base graph
 //   then     explicit edges of 3 bytes (left, right, cost tag) and 4 more
@@ -286,6 +288,13 @@ inline GraphCase DecodeGraph(const uint8_t* data, std::size_t size) {
   input.edgeCount = static_cast<int32_t>(input.edges.size());
 
   switch ((shape >> 4) & 7) {
+    case 3:  // an n that no array of the host holds, with a few thousand
+             // records at most: no solution, and nothing of size n may be
+             // needed to see that
+      input.n = (rng.Next() & 1) != 0 ? INT32_MAX_VALUE : 100000000;
+      input.nullResult = true;
+      input.hostile = true;
+      break;
     case 5:  // negative n: the call must not write `result`
       input.n = (rng.Next() & 1) != 0 ? -1 : INT32_MIN_VALUE;
       input.nullResult = true;
@@ -330,8 +339,9 @@ inline int32_t CallGraphExport(GraphExport* function, const GraphCase& input,
   // a fresh copy of exactly edgeCount records (when that is not negative)
   std::vector<Edge> edges(input.edges);
   if (input.edgeCount >= 0) edges.resize(input.edgeCount);
-  result.assign(input.n > 0 ? static_cast<std::size_t>(input.n) : 0,
-                kUntouched);
+  result.assign(
+      input.nullResult || input.n <= 0 ? 0 : static_cast<std::size_t>(input.n),
+      kUntouched);
   const int32_t returned = function(input.n, input.edgeCount,
                                     input.nullEdges ? nullptr : edges.data(),
                                     input.nullResult ? nullptr : result.data());
@@ -356,7 +366,7 @@ inline int32_t CallGraphExport(GraphExport* function, const GraphCase& input,
     }
   }
   if (input.hostile && returned != 0) {
-    Fail("a negative size gave 1", input.Describe(), data, size);
+    Fail("a negative or huge size gave 1", input.Describe(), data, size);
   }
   return returned;
 }

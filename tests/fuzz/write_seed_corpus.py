@@ -71,6 +71,9 @@ def graph_seeds():
     yield "large_sparse_full_range_120", graph(
         sparse | full | large | shuffled, 120, 31)
     yield "negative_n", graph(5 << 4, 3, 1, [(0, 0, small(1))])
+    yield "huge_n_complete", graph((3 << 4) | complete, 48, 2)
+    yield "huge_n_few_edges", graph(3 << 4, 4, 3, [(0, 1, small(1)),
+                                                  (1, 0, small(1))])
     yield "negative_edge_count", graph((6 << 4) | permutation, 3, 2)
     yield "no_edges_null_pointer", graph((7 << 4) | complete, 5, 0)
 
