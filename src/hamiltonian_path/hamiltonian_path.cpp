@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "check.h"
+#include "cost_graph/slack_queue.h"
 
 namespace graphopt {
 namespace {
@@ -65,19 +66,6 @@ class NodeRing {
   int32_t size_ = 0;            // entries in use
 };
 
-// A recorded slack in the attempt's priority queue: smallest key first, and
-// among equal keys the lowest right node, which is the order in which the
-// right nodes that reach slack 0 in one dual step are handled.
-struct SlackItem {
-  Cost key;
-  int32_t rightNode;
-};
-struct LaterSlackItem {
-  bool operator()(const SlackItem& a, const SlackItem& b) const {
-    return a.key != b.key ? a.key > b.key : a.rightNode > b.rightNode;
-  }
-};
-
 // The state of one attempt, allocated once and reset between attempts by
 // undoing only what the previous attempt touched.
 //
@@ -126,9 +114,7 @@ struct SearchState {
   std::size_t queueHead = 0;
   std::vector<int32_t> touchedRightNodes;  // right nodes whose entries above
                                            // differ from their reset values
-  std::vector<SlackItem> slackHeap;  // recorded slacks; items of right nodes
-                                     // that joined the tree or recorded a
-                                     // smaller slack since are stale
+  SlackQueue slackQueue;     // the recorded slacks, stale items included
   Cost potentialChange = 0;  // total potential change of this attempt, below
                              // INFINITE_COST (see above)
   int32_t freeRightNode = UNMATCHED;
@@ -237,7 +223,7 @@ void ResetSearch(SearchState& search) {
   search.leftNodeQueue.clear();
   search.queueHead = 0;
   search.touchedRightNodes.clear();
-  search.slackHeap.clear();
+  search.slackQueue.clear();
   search.potentialChange = 0;
   search.freeRightNode = UNMATCHED;
 }
@@ -328,22 +314,14 @@ void ScanSlackEntries(PathState& state, SearchState& search, int32_t i,
     search.slackBase[j] = base;
     search.slackLeftNode[j] = i;
     search.slackEdgeIndex[j] = k;
-    search.slackHeap.push_back(SlackItem{base, j});
-    std::push_heap(search.slackHeap.begin(), search.slackHeap.end(),
-                   LaterSlackItem{});
+    search.slackQueue.push(base, j);
   }
 }
 
 bool IsCurrent(const PathState& state, const SearchState& search,
-               const SlackItem& item) {
+               const SlackQueue::Item& item) {
   return item.key == search.slackBase[item.rightNode] &&
          !InTree(state, search, item.rightNode);
-}
-
-void PopSlackItem(SearchState& search) {
-  std::pop_heap(search.slackHeap.begin(), search.slackHeap.end(),
-                LaterSlackItem{});
-  search.slackHeap.pop_back();
 }
 
 // Changes the potentials by the smallest slack outside the tree, then, in
@@ -353,13 +331,13 @@ void PopSlackItem(SearchState& search) {
 AttemptOutcome MakeDualStep(PathState& state, SearchState& search) {
   // minimum slack: a right node that was never recorded cannot be it (see
   // SearchState), so no recorded slack outside the tree means no way out
-  while (!search.slackHeap.empty() &&
-         !IsCurrent(state, search, search.slackHeap.front())) {
-    PopSlackItem(search);
+  while (!search.slackQueue.empty() &&
+         !IsCurrent(state, search, search.slackQueue.top())) {
+    search.slackQueue.pop();
   }
-  if (search.slackHeap.empty()) return AttemptOutcome::kNoAugmentingPath;
+  if (search.slackQueue.empty()) return AttemptOutcome::kNoAugmentingPath;
   const Cost minimumSlack =
-      search.slackHeap.front().key - search.potentialChange;
+      search.slackQueue.top().key - search.potentialChange;
   GRAPHOPT_CHECK(minimumSlack >= 0);
 
   // potential change; minimumSlack is below INFINITE_COST and no potential
@@ -382,10 +360,10 @@ AttemptOutcome MakeDualStep(PathState& state, SearchState& search) {
   search.potentialChange += minimumSlack;
 
   // promotion and growth, in ascending right node order
-  while (!search.slackHeap.empty() &&
-         search.slackHeap.front().key == search.potentialChange) {
-    const SlackItem item = search.slackHeap.front();
-    PopSlackItem(search);
+  while (!search.slackQueue.empty() &&
+         search.slackQueue.top().key == search.potentialChange) {
+    const SlackQueue::Item item = search.slackQueue.top();
+    search.slackQueue.pop();
     if (!IsCurrent(state, search, item)) continue;
     const int32_t j = item.rightNode;
     const int32_t i = search.slackLeftNode[j];

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "check.h"
+#include "cost_graph/slack_queue.h"
 
 namespace graphopt {
 namespace {
@@ -12,28 +13,15 @@ namespace {
 // The state of one call, from the initial potentials to the result.
 struct MatchingState {
   CostGraph graph;
-  std::vector<Cost> leftPotential;     // per left node: its dual potential
-  std::vector<Cost> rightPotential;    // per right node: its dual potential
-  std::vector<int32_t> tightEdgeCount; // per left node: length of the tight
-                                       // prefix at the front of its list
-  std::vector<int32_t> leftMatchedTo;  // per left node: its right node, or
-                                       // UNMATCHED
-  std::vector<int32_t> rightMatchedTo; // per right node: its left node, or
-                                       // UNMATCHED
+  std::vector<Cost> leftPotential;      // per left node: its dual potential
+  std::vector<Cost> rightPotential;     // per right node: its dual potential
+  std::vector<int32_t> tightEdgeCount;  // per left node: length of the tight
+                                        // prefix at the front of its list
+  std::vector<int32_t> leftMatchedTo;   // per left node: its right node, or
+                                        // UNMATCHED
+  std::vector<int32_t> rightMatchedTo;  // per right node: its left node, or
+                                        // UNMATCHED
   int32_t currentMatchingCardinality = 0;
-};
-
-// A recorded slack in the search's priority queue: smallest key first, and
-// among equal keys the lowest right node, which is the order in which the
-// right nodes that reach slack 0 in one potential change are handled.
-struct SlackItem {
-  Cost key;
-  int32_t rightNode;
-};
-struct LaterSlackItem {
-  bool operator()(const SlackItem &a, const SlackItem &b) const {
-    return a.key != b.key ? a.key > b.key : a.rightNode > b.rightNode;
-  }
 };
 
 // The state of the augmenting searches, allocated once and reset between
@@ -57,40 +45,41 @@ struct LaterSlackItem {
 // owed. The debts are settled when the search ends.
 struct SearchState {
   explicit SearchState(int32_t n)
-      : leftVisited(n, 0), rightReachedFrom(n, UNMATCHED),
-        slackBase(n, INFINITE_SLACK), slackLeftNode(n, UNMATCHED),
-        slackEdgeIndex(n, 0), visitChange(n, 0) {
+      : leftVisited(n, 0),
+        rightReachedFrom(n, UNMATCHED),
+        slackBase(n, INFINITE_SLACK),
+        slackLeftNode(n, UNMATCHED),
+        slackEdgeIndex(n, 0),
+        visitChange(n, 0) {
     leftNodeQueue.reserve(n);
   }
 
-  std::vector<uint8_t> leftVisited;      // per left node: 1 when it belongs
-                                         // to the search tree, else 0
-  std::vector<int32_t> rightReachedFrom; // per right node: the left node that
-                                         // reached it over a tight entry, or
-                                         // UNMATCHED
-  std::vector<Cost> slackBase;           // per right node: recorded slack
-                                         // plus potentialChange at the time
-                                         // it was recorded
-  std::vector<int32_t> slackLeftNode;    // per right node: the left node
-                                         // whose entry gave the slack, or
-                                         // UNMATCHED
-  std::vector<int32_t> slackEdgeIndex;   // per right node: position of that
-                                         // entry in its list when recorded;
-                                         // read only where slackLeftNode is
-                                         // set
-  std::vector<Cost> visitChange;         // per left node of the tree: the
-                                         // potentialChange when it joined
-  std::vector<int32_t> leftNodeQueue;    // every left node of the tree, in
-                                         // the order it joined; the nodes
-                                         // from queueHead on wait to be
-                                         // scanned
+  std::vector<uint8_t> leftVisited;       // per left node: 1 when it belongs
+                                          // to the search tree, else 0
+  std::vector<int32_t> rightReachedFrom;  // per right node: the left node that
+                                          // reached it over a tight entry, or
+                                          // UNMATCHED
+  std::vector<Cost> slackBase;            // per right node: recorded slack
+                                          // plus potentialChange at the time
+                                          // it was recorded
+  std::vector<int32_t> slackLeftNode;     // per right node: the left node
+                                          // whose entry gave the slack, or
+                                          // UNMATCHED
+  std::vector<int32_t> slackEdgeIndex;    // per right node: position of that
+                                          // entry in its list when recorded;
+                                          // read only where slackLeftNode is
+                                          // set
+  std::vector<Cost> visitChange;          // per left node of the tree: the
+                                          // potentialChange when it joined
+  std::vector<int32_t> leftNodeQueue;     // every left node of the tree, in
+                                          // the order it joined; the nodes
+                                          // from queueHead on wait to be
+                                          // scanned
   std::size_t queueHead = 0;
-  std::vector<int32_t> touchedRightNodes; // right nodes whose entries above
-                                          // differ from their reset values
-  std::vector<SlackItem> slackHeap; // recorded slacks; items of right nodes
-                                    // that joined the tree or recorded a
-                                    // smaller slack since are stale
-  Cost potentialChange = 0;         // total potential change of this search
+  std::vector<int32_t> touchedRightNodes;  // right nodes whose entries above
+                                           // differ from their reset values
+  SlackQueue slackQueue;     // the recorded slacks, stale items included
+  Cost potentialChange = 0;  // total potential change of this search
   // over the left nodes of the tree: the greatest stored leftPotential minus
   // visitChange, and the least stored rightPotential of a partner plus
   // visitChange, which bound the current potentials of the tree
@@ -134,8 +123,7 @@ void BuildTightPrefixes(MatchingState &state) {
     for (std::size_t k = 0; k < list.size(); ++k) {
       if (list[k].cost - state.rightPotential[list[k].rightNode] ==
           state.leftPotential[i]) {
-        if (k != w)
-          std::swap(list[k], list[w]);
+        if (k != w) std::swap(list[k], list[w]);
         ++w;
       }
     }
@@ -164,8 +152,7 @@ void MatchGreedily(MatchingState &state) {
 }
 
 void ResetSearch(SearchState &search) {
-  for (const int32_t i : search.leftNodeQueue)
-    search.leftVisited[i] = 0;
+  for (const int32_t i : search.leftNodeQueue) search.leftVisited[i] = 0;
   for (const int32_t j : search.touchedRightNodes) {
     search.rightReachedFrom[j] = UNMATCHED;
     search.slackBase[j] = INFINITE_SLACK;
@@ -174,7 +161,7 @@ void ResetSearch(SearchState &search) {
   search.leftNodeQueue.clear();
   search.queueHead = 0;
   search.touchedRightNodes.clear();
-  search.slackHeap.clear();
+  search.slackQueue.clear();
   search.potentialChange = 0;
   search.highestLeftBase = -INFINITE_SLACK;
   search.lowestRightBase = INFINITE_SLACK;
@@ -228,8 +215,7 @@ void SettlePotentials(MatchingState &state, SearchState &search) {
     const Cost owed = search.potentialChange - search.visitChange[i];
     state.leftPotential[i] += owed;
     const int32_t j = state.leftMatchedTo[i];
-    if (j != UNMATCHED)
-      state.rightPotential[j] -= owed;
+    if (j != UNMATCHED) state.rightPotential[j] -= owed;
   }
 }
 
@@ -272,8 +258,7 @@ void ScanSlackEntries(MatchingState &state, SearchState &search, int32_t i) {
   const std::vector<Entry> &list = state.graph[i];
   for (std::size_t k = state.tightEdgeCount[i]; k < list.size(); ++k) {
     const int32_t j = list[k].rightNode;
-    if (InTree(state, search, j))
-      continue;
+    if (InTree(state, search, j)) continue;
     const Cost reducedCost =
         list[k].cost - state.rightPotential[j] - state.leftPotential[i];
     GRAPHOPT_CHECK(reducedCost >= 0);
@@ -285,23 +270,15 @@ void ScanSlackEntries(MatchingState &state, SearchState &search, int32_t i) {
       search.slackBase[j] = base;
       search.slackLeftNode[j] = i;
       search.slackEdgeIndex[j] = static_cast<int32_t>(k);
-      search.slackHeap.push_back(SlackItem{base, j});
-      std::push_heap(search.slackHeap.begin(), search.slackHeap.end(),
-                     LaterSlackItem{});
+      search.slackQueue.push(base, j);
     }
   }
 }
 
 bool IsCurrent(const MatchingState &state, const SearchState &search,
-               const SlackItem &item) {
+               const SlackQueue::Item &item) {
   return item.key == search.slackBase[item.rightNode] &&
          !InTree(state, search, item.rightNode);
-}
-
-void PopSlackItem(SearchState &search) {
-  std::pop_heap(search.slackHeap.begin(), search.slackHeap.end(),
-                LaterSlackItem{});
-  search.slackHeap.pop_back();
 }
 
 // Changes the potentials by the smallest slack outside the tree, then moves
@@ -309,14 +286,13 @@ void PopSlackItem(SearchState &search) {
 // prefix and, until a free right node is found, grows the tree to it.
 SearchOutcome ChangePotentials(MatchingState &state, SearchState &search) {
   // minimum slack
-  while (!search.slackHeap.empty() &&
-         !IsCurrent(state, search, search.slackHeap.front())) {
-    PopSlackItem(search);
+  while (!search.slackQueue.empty() &&
+         !IsCurrent(state, search, search.slackQueue.top())) {
+    search.slackQueue.pop();
   }
-  if (search.slackHeap.empty())
-    return SearchOutcome::kNoAugmentingPath;
+  if (search.slackQueue.empty()) return SearchOutcome::kNoAugmentingPath;
   const Cost minimumSlack =
-      search.slackHeap.front().key - search.potentialChange;
+      search.slackQueue.top().key - search.potentialChange;
 
   // potential change, deferred (see SearchState); refused when it would
   // take a potential of the tree past POTENTIAL_LIMIT
@@ -328,12 +304,11 @@ SearchOutcome ChangePotentials(MatchingState &state, SearchState &search) {
   search.potentialChange = potentialChange;
 
   // slack update and growth, in ascending right node order
-  while (!search.slackHeap.empty() &&
-         search.slackHeap.front().key == search.potentialChange) {
-    const SlackItem item = search.slackHeap.front();
-    PopSlackItem(search);
-    if (!IsCurrent(state, search, item))
-      continue;
+  while (!search.slackQueue.empty() &&
+         search.slackQueue.top().key == search.potentialChange) {
+    const SlackQueue::Item item = search.slackQueue.top();
+    search.slackQueue.pop();
+    if (!IsCurrent(state, search, item)) continue;
     const int32_t j = item.rightNode;
     const int32_t i = search.slackLeftNode[j];
     const int32_t k = search.slackEdgeIndex[j];
@@ -342,8 +317,7 @@ SearchOutcome ChangePotentials(MatchingState &state, SearchState &search) {
     // Each promotion into list i stands for a distinct entry recorded past
     // the prefix of i's scan, so the prefix never outgrows the list.
     GRAPHOPT_CHECK(static_cast<std::size_t>(t) < list.size());
-    if (k != t)
-      std::swap(list[k], list[t]);
+    if (k != t) std::swap(list[k], list[t]);
     state.tightEdgeCount[i] = t + 1;
     if (search.freeRightNode == UNMATCHED) {
       search.rightReachedFrom[j] = i;
@@ -373,15 +347,12 @@ SearchOutcome Augment(MatchingState &state, SearchState &search,
       const int32_t i = search.leftNodeQueue[search.queueHead++];
       if (state.tightEdgeCount[i] > 0) {
         ScanTightEntries(state, search, i);
-        if (search.freeRightNode != UNMATCHED)
-          break;
+        if (search.freeRightNode != UNMATCHED) break;
       }
       ScanSlackEntries(state, search, i);
     }
-    if (search.freeRightNode != UNMATCHED)
-      break;
-    if (trace != nullptr)
-      ++trace->potentialChangeCount;
+    if (search.freeRightNode != UNMATCHED) break;
+    if (trace != nullptr) ++trace->potentialChangeCount;
     const SearchOutcome outcome = ChangePotentials(state, search);
     if (outcome != SearchOutcome::kAugmented) {
       // a failed search's changes stay
@@ -405,15 +376,14 @@ SearchOutcome Augment(MatchingState &state, SearchState &search,
 }
 
 void Record(MatchingState &state, MatchingTrace *trace) {
-  if (trace == nullptr)
-    return;
+  if (trace == nullptr) return;
   trace->graph = state.graph;
   trace->leftPotential = state.leftPotential;
   trace->rightPotential = state.rightPotential;
   trace->tightEdgeCount = state.tightEdgeCount;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
                                                   std::vector<Edge> edges,
@@ -421,8 +391,7 @@ std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
   MatchingState state;
   {
     std::optional<CostGraph> graph = BuildCostGraph(n, edges, SelfEdges::kKeep);
-    if (!graph || n == 0)
-      return {};
+    if (!graph || n == 0) return {};
     state.graph = std::move(*graph);
   }
   ComputeInitialPotentials(state, n, edges);
@@ -438,8 +407,7 @@ std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
     std::vector<int32_t> startingOrder;
     startingOrder.reserve(n - state.currentMatchingCardinality);
     for (int32_t i = 0; i < n; ++i) {
-      if (state.leftMatchedTo[i] == UNMATCHED)
-        startingOrder.push_back(i);
+      if (state.leftMatchedTo[i] == UNMATCHED) startingOrder.push_back(i);
     }
     std::stable_sort(startingOrder.begin(), startingOrder.end(),
                      [&state](int32_t a, int32_t b) {
@@ -447,8 +415,7 @@ std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
                      });
     SearchState search(n);
     for (const int32_t startingLeftNode : startingOrder) {
-      if (trace != nullptr)
-        ++trace->searchCount;
+      if (trace != nullptr) ++trace->searchCount;
       if (Augment(state, search, startingLeftNode, trace) !=
           SearchOutcome::kAugmented) {
         Record(state, trace);
@@ -461,4 +428,4 @@ std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
   return std::move(state.leftMatchedTo);
 }
 
-} // namespace graphopt
+}  // namespace graphopt
