@@ -14,7 +14,7 @@ namespace graphopt {
 
 }  // namespace graphopt
 
-#define GRAPHOPT_CHECK(expression) \
+#define GRAPHOPT_CHECK(expression)     \
   ((expression) ? static_cast<void>(0) \
                 : ::graphopt::CheckFailed(#expression, __FILE__, __LINE__))
 

@@ -13,8 +13,8 @@ namespace graphopt {
 // What a call leaves behind, for tests that pin down the final state. Filled
 // only when the caller asks for it and the cost graph could be built.
 struct MatchingTrace {
-  CostGraph graph;                      // the lists in their final order
-  std::vector<Cost> leftPotential;      // final potentials
+  CostGraph graph;                  // the lists in their final order
+  std::vector<Cost> leftPotential;  // final potentials
   std::vector<Cost> rightPotential;
   std::vector<int32_t> tightEdgeCount;  // final tight prefix lengths
   int32_t searchCount = 0;              // augmenting searches started

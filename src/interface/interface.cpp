@@ -39,8 +39,7 @@ int32_t SolveAtBoundary(Solver solver, int32_t n, int32_t edgeCount,
 extern "C" {
 
 GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
-    int32_t n, int32_t edgeCount, const Edge* edges,
-    int32_t* result) noexcept {
+    int32_t n, int32_t edgeCount, const Edge* edges, int32_t* result) noexcept {
   return SolveAtBoundary(
       [](int32_t nodeCount, std::vector<Edge> edgeList) {
         return graphopt::MinimumWeightPerfectMatching(nodeCount,
@@ -50,8 +49,7 @@ GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
 }
 
 GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
-    int32_t n, int32_t edgeCount, const Edge* edges,
-    int32_t* result) noexcept {
+    int32_t n, int32_t edgeCount, const Edge* edges, int32_t* result) noexcept {
   return SolveAtBoundary(
       [](int32_t nodeCount, std::vector<Edge> edgeList) {
         return graphopt::MinimumWeightHamiltonianPath(nodeCount,

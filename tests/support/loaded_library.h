@@ -19,7 +19,8 @@ class LoadedLibrary {
 #if defined(_WIN32)
     handle_ = LoadLibraryA(path.c_str());
     if (handle_ == nullptr) {
-      error_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
+      error_ =
+          "LoadLibrary failed with error " + std::to_string(GetLastError());
     }
 #else
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
