@@ -6,63 +6,15 @@
 // untouched and all memory released.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <ostream>
 #include <random>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "graphopt.h"
 #include "path_instances.h"
 
-namespace {
-
-// What the replaced operator new records. Counting is on only while a call
-// under test runs, so GoogleTest's own allocations do not disturb it.
-struct AllocationLog {
-  bool counting = false;
-  long long count = 0;   // allocations since counting began
-  long long failAt = 0;  // the allocation to fail, 1-based; 0: none
-  long long live = 0;    // blocks allocated while counting, not yet released
-};
-AllocationLog allocations;
-
-void* Allocate(std::size_t size, bool nothrow) {
-  if (allocations.counting) {
-    ++allocations.count;
-    if (allocations.count == allocations.failAt) {
-      if (nothrow) return nullptr;
-      throw std::bad_alloc();
-    }
-  }
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) {
-    if (nothrow) return nullptr;
-    throw std::bad_alloc();
-  }
-  ++allocations.live;
-  return block;
-}
-
-void Release(void* block) {
-  if (block == nullptr) return;
-  --allocations.live;
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size, false); }
-void* operator new[](std::size_t size) { return Allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size, true);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size, true);
-}
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete[](void* block) noexcept { Release(block); }
-void operator delete(void* block, std::size_t) noexcept { Release(block); }
-void operator delete[](void* block, std::size_t) noexcept { Release(block); }
+using graphopt_test::allocations;
 
 namespace {
 
@@ -95,6 +47,11 @@ struct AllocationCase {
   PathInstance instance;
   int32_t returned;  // without a failure
 };
+
+// test listings show the case's name, not its bytes
+void PrintTo(const AllocationCase& value, std::ostream* out) {
+  *out << value.name;
+}
 
 std::vector<AllocationCase> Cases() {
   std::vector<AllocationCase> cases = {

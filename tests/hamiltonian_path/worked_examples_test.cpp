@@ -3,6 +3,7 @@
 // cuts they lead to.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "hamiltonian_path/hamiltonian_path.h"
@@ -32,6 +33,11 @@ struct WorkedExample {
   int32_t attemptCount;
   int64_t cycleBreakCount;
 };
+
+// test listings show the case's name, not its bytes
+void PrintTo(const WorkedExample& value, std::ostream* out) {
+  *out << value.name;
+}
 
 constexpr int32_t U = UNMATCHED;
 

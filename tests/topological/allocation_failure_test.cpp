@@ -5,39 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "graphopt.h"
 
-namespace {
-
-// Allocations left before the one that fails; negative: none fails.
-long allocationsBeforeFailure = -1;
-// Allocations made while counting is on.
-long allocationCount = 0;
-bool counting = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) {
-    ++allocationCount;
-    if (allocationsBeforeFailure == 0) throw std::bad_alloc();
-    if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
-  }
-  void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
+using graphopt_test::allocations;
 
 namespace {
 
@@ -47,13 +20,13 @@ constexpr int32_t SENTINEL = -7;
 // (or none, for a negative `before`); returns the allocations it attempted.
 long RunWithFailure(long before, const std::vector<int32_t>& constraints,
                     int32_t n, std::vector<int32_t>& successors) {
-  allocationsBeforeFailure = before;
-  allocationCount = 0;
-  counting = true;
+  allocations.failAt = before < 0 ? 0 : before + 1;
+  allocations.count = 0;
+  allocations.counting = true;
   IdentifyPotentialSuccessorsFromTopologicalConstraints(n, constraints.data(),
                                                         successors.data());
-  counting = false;
-  return allocationCount;
+  allocations.counting = false;
+  return static_cast<long>(allocations.count);
 }
 
 TEST(SuccessorsAllocationFailure, NothingIsWrittenWhateverAllocationFails) {
