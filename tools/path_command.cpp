@@ -31,7 +31,7 @@ struct PathProblem {
   int64_t firstName = 0;  // TSPLIB numbers its nodes from 1
 };
 
-// One TSPLIB specification line, "KEY: VALUE", "KEY : VALUE" or "KEY:VALUE",
+// One TSPLIB keyword line, "KEY: VALUE", "KEY : VALUE" or "KEY:VALUE",
 // split into its keyword and the tokens after the colon.
 struct Keyword {
   std::string_view key;
@@ -99,10 +99,10 @@ int64_t ParseDimension(const ProblemReader& reader, std::string_view value) {
   return dimension;
 }
 
-// TSPLIB, explicit full matrix: the specification lines, then
+// TSPLIB, explicit full matrix: the keyword lines, then
 // EDGE_WEIGHT_SECTION and DIMENSION x DIMENSION entries, row by row, then an
 // optional EOF. Entry (i, j) is the cost of j directly after i; the diagonal
-// is ignored. The reader stands on the first specification line.
+// is ignored. The reader stands on the first keyword line.
 PathProblem ReadTsplib(ProblemReader& reader) {
   int64_t dimension = -1;
   bool typeSeen = false;

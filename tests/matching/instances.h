@@ -17,33 +17,9 @@
 
 #include "cost_graph/cost_graph.h"
 #include "graphopt.h"
-
-namespace graphopt {
-// How GoogleTest prints a list entry: (right node, cost).
-inline void PrintTo(const Entry& entry, std::ostream* out) {
-  *out << "(" << entry.rightNode << ", " << entry.cost << ")";
-}
-}  // namespace graphopt
+#include "instance.h"
 
 namespace graphopt_test {
-
-struct Instance {
-  int32_t n = 0;
-  std::vector<Edge> edges;
-};
-
-// The instance as C++ that can be pasted into a regression test.
-inline std::string Pasteable(const Instance& instance) {
-  std::ostringstream text;
-  text << "n = " << instance.n << ", edges = {";
-  for (std::size_t k = 0; k < instance.edges.size(); ++k) {
-    const Edge& e = instance.edges[k];
-    text << (k ? ", " : "") << "{" << e.leftNode << ", " << e.rightNode << ", "
-         << e.cost << "}";
-  }
-  text << "}";
-  return text.str();
-}
 
 // How an instance is drawn.
 struct InstanceShape {
