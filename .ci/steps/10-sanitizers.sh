@@ -10,16 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-export DEBIAN_FRONTEND=noninteractive
-packages=(clang libclang-rt-dev llvm)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-fi
+. .ci/install-missing.sh
+install_missing clang libclang-rt-dev llvm
 
 jobs="$(nproc)"
 fuzz_seconds="${GRAPHOPT_FUZZ_SECONDS:-60}"

@@ -6,16 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-export DEBIAN_FRONTEND=noninteractive
-packages=(python3-pip python3-setuptools python3-venv python3-numpy)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-fi
+. .ci/install-missing.sh
+install_missing python3-pip python3-setuptools python3-venv python3-numpy
 
 library=build/src/libgraphopt.so.1
 if [ ! -f "${library}" ]; then
