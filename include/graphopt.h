@@ -66,14 +66,19 @@ GRAPHOPT_COMPILE_TIME_CHECK(edge_cost_offset, offsetof(Edge, cost) == 8);
  * nodes.
  *
  * Reads `edgeCount` records from `edges` (which may be NULL when `edgeCount` is
- * 0). On success writes result[i] = the right node matched to left node i, for
+ * 0); `result` must have room for n int32. Both buffers stay the caller's:
+ * `edges` is only read, `result` only written, and neither is used after the
+ * call returns.
+ *
+ * On success writes result[i] = the right node matched to left node i, for
  * i = 0 .. n-1 exactly, and returns 1; the total cost of the matching is the
  * least possible (costs are summed exactly, without overflow, for any int32
  * costs). Returns 0 and writes nothing to `result` when no perfect matching
  * exists (including n = 0), when n or edgeCount is negative, or when memory
  * runs out.
  *
- * Safe to call concurrently from any thread.
+ * Safe to call concurrently from any thread, provided two concurrent calls do
+ * not share a `result` buffer.
  */
 GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
     int32_t n, int32_t edgeCount, const Edge* edges,
