@@ -371,6 +371,21 @@ inline int32_t CallGraphExport(GraphExport* function, const GraphCase& input,
   return returned;
 }
 
+// CallGraphExport twice: the same call must give the same answer.
+inline int32_t CallGraphExportTwice(GraphExport* function,
+                                    const GraphCase& input,
+                                    std::vector<int32_t>& result,
+                                    const uint8_t* data, std::size_t size) {
+  const int32_t returned = CallGraphExport(function, input, result, data, size);
+  std::vector<int32_t> again;
+  if (CallGraphExport(function, input, again, data, size) != returned ||
+      again != result) {
+    Fail("a second identical call answered differently", input.Describe(), data,
+         size);
+  }
+  return returned;
+}
+
 // On 1: result is a permutation of 0 .. n-1 whose every pair (i, result[i])
 // is an edge entering the graph.
 inline void CheckPermutationOverEdges(const GraphCase& input,

@@ -18,16 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       "HungarianMinimumWeightHamiltonianPath");
   const graphopt_fuzz::GraphCase input = graphopt_fuzz::DecodeGraph(data, size);
   std::vector<int32_t> result;
+  // also checks that the same call again gives the same answer
   const int32_t returned =
-      graphopt_fuzz::CallGraphExport(solve, input, result, data, size);
-
-  std::vector<int32_t> again;
-  if (graphopt_fuzz::CallGraphExport(solve, input, again, data, size) !=
-          returned ||
-      again != result) {
-    graphopt_fuzz::Fail("a second identical call answered differently",
-                        input.Describe(), data, size);
-  }
+      graphopt_fuzz::CallGraphExportTwice(solve, input, result, data, size);
   if (returned == 1) {
     graphopt_fuzz::CheckPermutationOverEdges(input, result, false, data, size);
   }

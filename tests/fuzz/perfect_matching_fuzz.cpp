@@ -99,17 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       "HungarianMinimumWeightPerfectMatching");
   const GraphCase input = graphopt_fuzz::DecodeGraph(data, size);
   std::vector<int32_t> result;
+  // also checks that the same call again gives the same answer
   const int32_t returned =
-      graphopt_fuzz::CallGraphExport(solve, input, result, data, size);
-
-  // the same call again gives the same answer
-  std::vector<int32_t> again;
-  if (graphopt_fuzz::CallGraphExport(solve, input, again, data, size) !=
-          returned ||
-      again != result) {
-    graphopt_fuzz::Fail("a second identical call answered differently",
-                        input.Describe(), data, size);
-  }
+      graphopt_fuzz::CallGraphExportTwice(solve, input, result, data, size);
   if (input.hostile) return 0;
 
   const int32_t n = input.n;
