@@ -7,7 +7,7 @@
 
 #include "graphopt.h"
 #include "hamiltonian_path/hamiltonian_path.h"
-#include "hamiltonian_path/topological_successors.h"
+#include "hamiltonian_path/potential_successors.h"
 #include "hungarian/hungarian.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cost_graph/cost_graph.h"
-#include "hamiltonian_path/topological_successors.h"
+#include "hamiltonian_path/potential_successors.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Solves instance files of matching_bench with SciPy's
+"""Solves instance files of perfect_matching_bench with SciPy's
 min_weight_full_bipartite_matching and prints, per file, one JSON line with
 its optimal cost and the solver's time.
 
-    /usr/bin/python3 scipy_matching.py FILE.edges...
+    /usr/bin/python3 scipy_perfect_matching.py FILE.edges...
 
 Only the solver call is timed (the median of runs repeated for about a second, at least one), not reading the
 file or building the sparse matrix. SciPy takes a stored zero for "no edge",

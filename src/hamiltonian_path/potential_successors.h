@@ -1,6 +1,6 @@
 // Potential direct successors under precedence constraints.
-#ifndef GRAPHOPT_TOPOLOGICAL_SUCCESSORS_H
-#define GRAPHOPT_TOPOLOGICAL_SUCCESSORS_H
+#ifndef GRAPHOPT_POTENTIAL_SUCCESSORS_H
+#define GRAPHOPT_POTENTIAL_SUCCESSORS_H
 
 #include <cstdint>
 #include <vector>
@@ -49,4 +49,4 @@ void IdentifyPotentialSuccessors(int32_t n, const int32_t* constraints,
 
 }  // namespace graphopt
 
-#endif  // GRAPHOPT_TOPOLOGICAL_SUCCESSORS_H
+#endif  // GRAPHOPT_POTENTIAL_SUCCESSORS_H

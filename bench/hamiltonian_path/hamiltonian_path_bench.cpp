@@ -3,7 +3,7 @@
 // graphs that contain a Hamiltonian cycle. Each timed run copies the edge
 // list into the solver, as the export does, and solves.
 //
-//   path_bench [--atsp_dir=DIR] [benchmark flags]
+//   hamiltonian_path_bench [--atsp_dir=DIR] [benchmark flags]
 //
 // DIR defaults to ../shared/data/atsp beside the project root; it holds the
 // .atsp files (EXPLICIT, FULL_MATRIX) and optima.tsv. Without it only the
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
 
   static std::vector<Instance> instances = ReadAtspInstances(atspFolder);
   if (instances.empty()) {
-    std::fprintf(stderr, "path_bench: no TSPLIB instances in %s\n",
+    std::fprintf(stderr, "hamiltonian_path_bench: no TSPLIB instances in %s\n",
                  atspFolder.string().c_str());
   }
   uint64_t seed = 1;

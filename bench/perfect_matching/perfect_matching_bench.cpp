@@ -4,7 +4,7 @@
 // (and written to the instance folder, for compare.py's SciPy run) before
 // the benchmarks start.
 //
-//   matching_bench [--instance_dir=DIR] [benchmark flags]
+//   perfect_matching_bench [--instance_dir=DIR] [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

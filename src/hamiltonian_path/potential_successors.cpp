@@ -1,4 +1,4 @@
-#include "hamiltonian_path/topological_successors.h"
+#include "hamiltonian_path/potential_successors.h"
 
 #include <algorithm>
 #include <cstddef>

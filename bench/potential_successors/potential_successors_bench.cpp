@@ -1,7 +1,7 @@
 // Potential successors on n x n constraint matrices of three shapes, with the
 // time to read such a matrix once for scale.
 //
-//   build/bench/topological/topological_successors_bench
+//   build/bench/potential_successors/potential_successors_bench
 //
 // Shapes (nodes numbered in a random order, so the chains do not follow the
 // numbering):
@@ -17,7 +17,7 @@
 #include <random>
 #include <vector>
 
-#include "hamiltonian_path/topological_successors.h"
+#include "hamiltonian_path/potential_successors.h"
 
 namespace {
 

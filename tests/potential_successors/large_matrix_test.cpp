@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "hamiltonian_path/topological_successors.h"
+#include "hamiltonian_path/potential_successors.h"
 
 namespace {
 

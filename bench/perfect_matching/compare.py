@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Runs the whole matching comparison and prints the table of
-bench/README.md: graphopt, LEMON's NetworkSimplex (both in matching_bench)
-and SciPy's min_weight_full_bipartite_matching (scipy_matching.py) on the
+bench/README.md: graphopt, LEMON's NetworkSimplex (both in perfect_matching_bench)
+and SciPy's min_weight_full_bipartite_matching (scipy_perfect_matching.py) on the
 same instances, each peer as a ratio of its time to graphopt's. Fails when
 the three disagree on an optimal cost.
 
-    /usr/bin/python3 bench/matching/compare.py [BUILD_DIR] [-- benchmark flags]
+    /usr/bin/python3 bench/perfect_matching/compare.py [BUILD_DIR] [-- benchmark flags]
 
 BUILD_DIR is a build with -DGRAPHOPT_BUILD_BENCHMARKS=ON (default: build).
 """
@@ -29,7 +29,7 @@ def main():
         extra = arguments[arguments.index("--") + 1:]
         arguments = arguments[:arguments.index("--")]
     build = arguments[0] if arguments else "build"
-    binary = os.path.join(build, "bench", "matching", "matching_bench")
+    binary = os.path.join(build, "bench", "perfect_matching", "perfect_matching_bench")
     if not os.path.exists(binary):
         sys.exit(f"{binary} is missing: configure {build} with "
                  "-DGRAPHOPT_BUILD_BENCHMARKS=ON and build it")
@@ -57,7 +57,7 @@ def main():
 
         files = [os.path.join(folder, file_name(i)) for i in order]
         scipy = subprocess.run(
-            ["/usr/bin/python3", os.path.join(HERE, "scipy_matching.py")] +
+            ["/usr/bin/python3", os.path.join(HERE, "scipy_perfect_matching.py")] +
             files, check=True, capture_output=True, text=True).stdout
         for line, instance in zip(scipy.splitlines(), order):
             record = json.loads(line)
