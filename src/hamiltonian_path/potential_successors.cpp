@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "check.h"
-#include "cost_graph/cost_graph.h"
+#include "vocabulary.h"
 
 // The routine never builds the n x n transitive closure. It splits the nodes
 // into chains (paths along constraints), computes for every node and every
