@@ -118,6 +118,59 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
     int32_t n, int32_t edgeCount, const Edge* edges,
     int32_t* result) GRAPHOPT_NOEXCEPT;
 
+/* The effort ImproveHamiltonianPath is given by the graphopt tool and the
+ * Python bindings unless told otherwise. */
+#define GRAPHOPT_DEFAULT_EFFORT ((int32_t)12)
+
+/*
+ * Improves a Hamiltonian path through n nodes that ends at the last node,
+ * n - 1, keeping precedences among the nodes.
+ *
+ * Edges have the meaning of HungarianMinimumWeightHamiltonianPath's: an edge
+ * says that `rightNode` may directly follow `leftNode` at `cost`; self-edges
+ * and records with an endpoint outside 0 .. n-1 are ignored, and of repeated
+ * pairs the cheapest counts. Reads `edgeCount` records from `edges` (which
+ * may be NULL when `edgeCount` is 0) and 2 * `precedenceCount` int32 from
+ * `precedences` (which may be NULL when `precedenceCount` is 0): pairs
+ * (before, after), each saying that node `before` must come somewhere
+ * earlier in the path than node `after`.
+ *
+ * `successors` holds n int32 in the form HungarianMinimumWeightHamiltonianPath
+ * writes: the successor of every node, the entry of node n - 1 naming the
+ * first node of the path. On entry it may hold a path, links that form
+ * several cycles, or anything else. A permutation of 0 .. n-1 is the start:
+ * its cycles are merged into one over edges where edges allow, and when the
+ * path breaks a precedence its nodes are reordered, each step taking of the
+ * nodes whose earlier nodes are all placed the one that came first. Anything
+ * else is replaced by the links HungarianMinimumWeightHamiltonianPath finds on
+ * the same edges, or, when it finds none, by the nodes in index order. The
+ * cost of a path is the sum of its n links, the link out of node n - 1
+ * included (a tour's length); costs are summed in 64 bits.
+ *
+ * `effort` >= 0 sets the work: 0 descends to a local optimum of segment
+ * moves and segment exchanges (no segment is reversed) and stops; every unit
+ * of effort adds n perturbations (segment-swap kicks) of an iterated local
+ * search, each followed by a descent and kept unless it costs more. Random
+ * choices come from a fixed seed.
+ *
+ * Returns 1 and writes successors[0 .. n-1] when it holds one path through
+ * all n nodes that ends at node n - 1, whose n links are all edges, and that
+ * keeps every precedence; when `successors` already held such a path, the
+ * result costs no more. Returns 0 and leaves `successors` untouched when no
+ * such path was found (including n < 2), when a precedence names a node
+ * outside 0 .. n-1 or one node twice, puts node n - 1 before another node,
+ * or the precedences form a cycle, when n, edgeCount, precedenceCount or
+ * effort is negative, or when memory runs out. The result depends only on
+ * the arguments.
+ *
+ * Safe to call concurrently from any thread, provided two concurrent calls do
+ * not share a `successors` buffer.
+ */
+GRAPHOPT_API int32_t ImproveHamiltonianPath(
+    int32_t n, int32_t edgeCount, const Edge* edges, int32_t precedenceCount,
+    const int32_t* precedences, int32_t effort,
+    int32_t* successors) GRAPHOPT_NOEXCEPT;
+
 /*
  * Potential direct successors under precedence constraints among n nodes.
  *

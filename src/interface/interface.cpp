@@ -7,6 +7,7 @@
 
 #include "graphopt.h"
 #include "hamiltonian_path/hamiltonian_path.h"
+#include "hamiltonian_path/improve_path.h"
 #include "hamiltonian_path/potential_successors.h"
 #include "hungarian/hungarian.h"
 
@@ -56,6 +57,37 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
                                                       std::move(edgeList));
       },
       n, edgeCount, edges, result);
+}
+
+GRAPHOPT_API int32_t ImproveHamiltonianPath(int32_t n, int32_t edgeCount,
+                                            const Edge* edges,
+                                            int32_t precedenceCount,
+                                            const int32_t* precedences,
+                                            int32_t effort,
+                                            int32_t* successors) noexcept {
+  // `successors` is read into a copy before the search and written only
+  // after every allocation of the call
+  try {
+    if (n < 0 || edgeCount < 0 || precedenceCount < 0 || effort < 0) return 0;
+    std::vector<Edge> edgeList;
+    if (edgeCount > 0) {
+      edgeList.assign(edges, edges + static_cast<std::ptrdiff_t>(edgeCount));
+    }
+    std::vector<int32_t> pairs;
+    if (precedenceCount > 0) {
+      pairs.assign(precedences,
+                   precedences + 2 * static_cast<std::ptrdiff_t>(precedenceCount));
+    }
+    std::vector<int32_t> start;
+    if (n > 0) start.assign(successors, successors + n);
+    const std::vector<int32_t> path =
+        graphopt::ImprovePath(n, edgeList, pairs, effort, start);
+    if (path.size() != static_cast<std::size_t>(n) || n == 0) return 0;
+    std::copy(path.begin(), path.end(), successors);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
 }
 
 GRAPHOPT_API void IdentifyPotentialSuccessorsFromTopologicalConstraints(

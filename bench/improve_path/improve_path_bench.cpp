@@ -1,0 +1,422 @@
+// ImproveHamiltonianPath, called as a host calls it, on three families in one
+// run:
+//   atsp/NAME    the TSPLIB asymmetric instances, started from the links of
+//                HungarianMinimumWeightHamiltonianPath: tour cost / optimum
+//                before, at effort 0 and at GRAPHOPT_DEFAULT_EFFORT;
+//   sop/NAME     the TSPLIB sequential ordering instances through the
+//                pipeline: potential successors of the precedences, the edges
+//                where a direct succession is possible, the path, then the
+//                improvement with the precedences: feasible or not, cost /
+//                best known;
+//   sparse/n=N   random directed graphs with a planted Hamiltonian cycle and
+//                8 arcs per node: the improvement over the path export.
+// The timed call is the improvement at the default effort (the time of the
+// effort-0 call is a counter). At the end a summary table is printed.
+//
+//   improve_path_bench [--data_dir=DIR] [benchmark flags]
+//
+// DIR defaults to ../shared/data beside the project root and holds atsp/
+// (with optima.tsv) and sop/ (with best_known.tsv).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphopt.h"
+
+namespace {
+
+struct Instance {
+  std::string name;
+  std::string family;  // atsp, sop or sparse
+  int32_t n = 0;
+  std::vector<Edge> edges;
+  std::vector<int32_t> precedences;  // pairs (before, after)
+  int64_t reference = 0;  // optimum or best known, 0 when unknown
+  std::vector<int32_t> start;  // the path export's links, empty if none
+};
+
+struct Outcome {
+  std::string family;
+  int32_t n = 0;
+  bool startValid = false;     // the path export gave one cycle of edges
+                               // keeping the precedences
+  int64_t startCost = 0;       // its cost (also when it breaks precedences)
+  bool feasible0 = false;
+  int64_t cost0 = 0;
+  double ms0 = 0;
+  bool feasible = false;
+  int64_t cost = 0;
+  double ms = 0;
+  int64_t reference = 0;
+};
+
+std::map<std::string, Outcome>& Outcomes() {
+  static std::map<std::string, Outcome> outcomes;
+  return outcomes;
+}
+
+// The tokens of a TSPLIB file after EDGE_WEIGHT_SECTION and its DIMENSION.
+bool ReadMatrix(const std::filesystem::path& path, bool dimensionRepeated,
+                int32_t& n, std::vector<int64_t>& matrix) {
+  std::ifstream file(path);
+  std::string token;
+  int64_t dimension = -1;
+  while (file >> token) {
+    if (token.rfind("DIMENSION", 0) == 0) {
+      std::string value = token.substr(token.find(':') + 1);
+      while (value.empty() || value == ":") file >> value;
+      dimension = std::stoll(value);
+    } else if (token == "EDGE_WEIGHT_SECTION") {
+      break;
+    }
+  }
+  if (dimension <= 0) return false;
+  if (dimensionRepeated) {
+    int64_t repeated = 0;
+    if (!(file >> repeated) || repeated != dimension) return false;
+  }
+  n = static_cast<int32_t>(dimension);
+  matrix.resize(static_cast<std::size_t>(dimension * dimension));
+  for (int64_t& entry : matrix) {
+    if (!(file >> entry)) return false;
+  }
+  return true;
+}
+
+std::map<std::string, int64_t> ReadTable(const std::filesystem::path& path,
+                                         int valueColumn) {
+  std::map<std::string, int64_t> table;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<std::string> columns;
+    for (std::string field; std::getline(fields, field, '\t');) {
+      columns.push_back(field);
+    }
+    if (static_cast<int>(columns.size()) <= valueColumn) continue;
+    try {
+      table[columns[0]] = std::stoll(columns[valueColumn]);
+    } catch (...) {
+    }
+  }
+  return table;
+}
+
+std::vector<int32_t> PathExport(const Instance& instance) {
+  std::vector<int32_t> successors(instance.n);
+  if (HungarianMinimumWeightHamiltonianPath(
+          instance.n, static_cast<int32_t>(instance.edges.size()),
+          instance.edges.data(), successors.data()) != 1) {
+    return {};
+  }
+  return successors;
+}
+
+std::vector<Instance> ReadAtsp(const std::filesystem::path& folder) {
+  std::vector<Instance> instances;
+  if (!std::filesystem::is_directory(folder)) return instances;
+  const std::map<std::string, int64_t> optima =
+      ReadTable(folder / "optima.tsv", 2);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".atsp") continue;
+    Instance instance;
+    std::vector<int64_t> matrix;
+    if (!ReadMatrix(entry.path(), false, instance.n, matrix)) continue;
+    instance.family = "atsp";
+    instance.name = "atsp/" + entry.path().stem().string();
+    const int32_t n = instance.n;
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        if (i != j) {
+          instance.edges.push_back(
+              {i, j, static_cast<int32_t>(matrix[int64_t{i} * n + j])});
+        }
+      }
+    }
+    const auto optimum = optima.find(entry.path().stem().string());
+    if (optimum != optima.end()) instance.reference = optimum->second;
+    instances.push_back(std::move(instance));
+  }
+  return instances;
+}
+
+// Entry -1 at row i, column j: node j comes before node i. The edges are the
+// pairs the potential successors mark, at their matrix cost, and the closing
+// link from the last node to node 0 at cost 0.
+std::vector<Instance> ReadSop(const std::filesystem::path& folder) {
+  std::vector<Instance> instances;
+  if (!std::filesystem::is_directory(folder)) return instances;
+  const std::map<std::string, int64_t> bestKnown =
+      ReadTable(folder / "best_known.tsv", 2);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".sop") continue;
+    Instance instance;
+    std::vector<int64_t> matrix;
+    if (!ReadMatrix(entry.path(), true, instance.n, matrix)) continue;
+    instance.family = "sop";
+    instance.name = "sop/" + entry.path().stem().string();
+    const int32_t n = instance.n;
+    std::vector<int32_t> constraints(static_cast<std::size_t>(n) * n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        if (i != j && matrix[int64_t{i} * n + j] == -1) {
+          constraints[int64_t{j} * n + i] = 1;
+          instance.precedences.push_back(j);
+          instance.precedences.push_back(i);
+        }
+      }
+    }
+    std::vector<int32_t> marks(static_cast<std::size_t>(n) * n, 0);
+    IdentifyPotentialSuccessorsFromTopologicalConstraints(n, constraints.data(),
+                                                          marks.data());
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        const int64_t cost = matrix[int64_t{i} * n + j];
+        if (marks[int64_t{i} * n + j] == 1 && cost >= 0) {
+          instance.edges.push_back({i, j, static_cast<int32_t>(cost)});
+        }
+      }
+    }
+    instance.edges.push_back({n - 1, 0, 0});
+    const auto known = bestKnown.find(entry.path().stem().string());
+    if (known != bestKnown.end()) instance.reference = known->second;
+    instances.push_back(std::move(instance));
+  }
+  return instances;
+}
+
+// A random Hamiltonian cycle plus 7 further arcs out of every node to
+// distinct random other nodes; costs uniform in 0 .. 1000.
+Instance MakeSparse(int32_t n, uint64_t seed) {
+  constexpr int32_t kDegree = 8;
+  Instance instance;
+  instance.family = "sparse";
+  instance.name = "sparse/n=" + std::to_string(n);
+  instance.n = n;
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<int32_t> cost(0, 1000);
+  std::uniform_int_distribution<int32_t> node(0, n - 1);
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  std::vector<int32_t> next(n);
+  for (int32_t k = 0; k < n; ++k) next[order[k]] = order[(k + 1) % n];
+  std::vector<int32_t> chosen;
+  for (int32_t i = 0; i < n; ++i) {
+    chosen.assign(1, next[i]);
+    while (static_cast<int32_t>(chosen.size()) < kDegree) {
+      const int32_t j = node(random);
+      if (j != i && std::find(chosen.begin(), chosen.end(), j) == chosen.end()) {
+        chosen.push_back(j);
+      }
+    }
+    for (const int32_t j : chosen) instance.edges.push_back({i, j, cost(random)});
+  }
+  std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+  return instance;
+}
+
+// The cost of the n links of `successors`, and whether they form one cycle
+// of edges that keeps every precedence.
+bool Evaluate(const Instance& instance, const std::vector<int32_t>& successors,
+              int64_t& cost) {
+  const int32_t n = instance.n;
+  std::map<std::pair<int32_t, int32_t>, int32_t> dummy;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> out(n);
+  for (const Edge& e : instance.edges) {
+    if (e.leftNode != e.rightNode) out[e.leftNode].push_back({e.rightNode, e.cost});
+  }
+  cost = 0;
+  bool valid = true;
+  for (int32_t i = 0; i < n; ++i) {
+    int64_t best = INT64_MAX;
+    for (const auto& [j, c] : out[i]) {
+      if (j == successors[i]) best = std::min<int64_t>(best, c);
+    }
+    if (best == INT64_MAX) {
+      valid = false;
+    } else {
+      cost += best;
+    }
+  }
+  std::vector<int32_t> position(n, -1);
+  int32_t x = n - 1;
+  for (int32_t p = 0; p < n; ++p) {
+    x = successors[x];
+    if (position[x] != -1) return false;
+    position[x] = p;
+  }
+  if (x != n - 1) return false;
+  for (std::size_t k = 0; k + 1 < instance.precedences.size(); k += 2) {
+    if (position[instance.precedences[k]] >= position[instance.precedences[k + 1]]) {
+      valid = false;
+    }
+  }
+  return valid;
+}
+
+double Improve(const Instance& instance, int32_t effort,
+               std::vector<int32_t>& successors, int32_t& returned) {
+  successors = instance.start;
+  if (successors.empty()) successors.assign(instance.n, -1);
+  const auto begin = std::chrono::steady_clock::now();
+  returned = ImproveHamiltonianPath(
+      instance.n, static_cast<int32_t>(instance.edges.size()),
+      instance.edges.data(),
+      static_cast<int32_t>(instance.precedences.size() / 2),
+      instance.precedences.data(), effort, successors.data());
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::milli>(end - begin).count();
+}
+
+void Run(benchmark::State& state, const Instance* instance) {
+  std::vector<int32_t> successors;
+  int32_t returned = 0;
+  for (auto _ : state) {
+    successors = instance->start;
+    if (successors.empty()) successors.assign(instance->n, -1);
+    returned = ImproveHamiltonianPath(
+        instance->n, static_cast<int32_t>(instance->edges.size()),
+        instance->edges.data(),
+        static_cast<int32_t>(instance->precedences.size() / 2),
+        instance->precedences.data(), GRAPHOPT_DEFAULT_EFFORT,
+        successors.data());
+    benchmark::DoNotOptimize(successors.data());
+  }
+  Outcome outcome;
+  outcome.family = instance->family;
+  outcome.n = instance->n;
+  outcome.reference = instance->reference;
+  if (!instance->start.empty()) {
+    outcome.startValid = Evaluate(*instance, instance->start, outcome.startCost);
+  }
+  std::vector<int32_t> result;
+  int32_t returned0 = 0;
+  outcome.ms0 = Improve(*instance, 0, result, returned0);
+  outcome.feasible0 = returned0 == 1 && Evaluate(*instance, result, outcome.cost0);
+  outcome.ms = Improve(*instance, GRAPHOPT_DEFAULT_EFFORT, result, returned);
+  outcome.feasible = returned == 1 && Evaluate(*instance, result, outcome.cost);
+  Outcomes()[instance->name] = outcome;
+
+  state.counters["n"] = instance->n;
+  state.counters["feasible"] = outcome.feasible ? 1 : 0;
+  state.counters["start"] = static_cast<double>(outcome.startCost);
+  state.counters["effort0"] = static_cast<double>(outcome.cost0);
+  state.counters["cost"] = static_cast<double>(outcome.cost);
+  state.counters["effort0_ms"] = outcome.ms0;
+  if (instance->reference > 0) {
+    state.counters["cost/reference"] =
+        static_cast<double>(outcome.cost) / static_cast<double>(instance->reference);
+  }
+}
+
+std::string Ratio(int64_t cost, int64_t reference) {
+  if (reference <= 0) return "—";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f",
+                static_cast<double>(cost) / static_cast<double>(reference));
+  return text;
+}
+
+void PrintSummary(const std::vector<Instance>& instances) {
+  std::printf("\n| instance | n | path export | / ref | effort 0 | / ref | ms | "
+              "effort %d | / ref | ms | feasible |\n",
+              static_cast<int>(GRAPHOPT_DEFAULT_EFFORT));
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  std::map<std::string, std::vector<double>> ratios;
+  std::map<std::string, double> worstMs;
+  std::map<std::string, int> infeasible;
+  for (const Instance& instance : instances) {
+    const auto found = Outcomes().find(instance.name);
+    if (found == Outcomes().end()) continue;
+    const Outcome& o = found->second;
+    std::printf("| %s | %d | %lld%s | %s | %lld | %s | %.2f | %lld | %s | %.2f | %s |\n",
+                instance.name.c_str(), o.n, static_cast<long long>(o.startCost),
+                o.startValid ? "" : " (invalid)",
+                Ratio(o.startCost, o.reference).c_str(),
+                static_cast<long long>(o.cost0), Ratio(o.cost0, o.reference).c_str(),
+                o.ms0, static_cast<long long>(o.cost),
+                Ratio(o.cost, o.reference).c_str(), o.ms, o.feasible ? "yes" : "no");
+    worstMs[o.family] = std::max(worstMs[o.family], o.ms);
+    if (!o.feasible) ++infeasible[o.family];
+    if (o.family == "sparse" && o.startCost > 0) {
+      ratios[o.family].push_back(static_cast<double>(o.cost) /
+                                 static_cast<double>(o.startCost));
+    } else if (o.reference > 0) {
+      ratios[o.family].push_back(static_cast<double>(o.cost) /
+                                 static_cast<double>(o.reference));
+    }
+  }
+  std::printf("\n| family | instances | mean | worst | slowest call (ms) | infeasible |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  for (const auto& [family, values] : ratios) {
+    double sum = 0;
+    double worst = 0;
+    for (const double v : values) {
+      sum += v;
+      worst = std::max(worst, v);
+    }
+    std::printf("| %s | %zu | %.4f | %.4f | %.2f | %d |\n", family.c_str(),
+                values.size(), sum / static_cast<double>(values.size()), worst,
+                worstMs[family], infeasible[family]);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path dataFolder =
+      std::filesystem::path(GRAPHOPT_SOURCE_DIR) / ".." / "shared" / "data";
+  std::vector<char*> remaining;
+  for (int k = 0; k < argc; ++k) {
+    constexpr const char* kFlag = "--data_dir=";
+    if (std::strncmp(argv[k], kFlag, std::strlen(kFlag)) == 0) {
+      dataFolder = argv[k] + std::strlen(kFlag);
+    } else {
+      remaining.push_back(argv[k]);
+    }
+  }
+  int remainingCount = static_cast<int>(remaining.size());
+  benchmark::Initialize(&remainingCount, remaining.data());
+
+  static std::vector<Instance> instances;
+  for (std::vector<Instance> family :
+       {ReadAtsp(dataFolder / "atsp"), ReadSop(dataFolder / "sop")}) {
+    std::sort(family.begin(), family.end(), [](const Instance& a, const Instance& b) {
+      return a.n != b.n ? a.n < b.n : a.name < b.name;
+    });
+    instances.insert(instances.end(), family.begin(), family.end());
+  }
+  if (instances.empty()) {
+    std::fprintf(stderr, "improve_path_bench: no TSPLIB instances in %s\n",
+                 dataFolder.string().c_str());
+  }
+  uint64_t seed = 1;
+  for (const int32_t n : {1000, 10000, 100000}) {
+    instances.push_back(MakeSparse(n, seed++));
+  }
+  for (Instance& instance : instances) instance.start = PathExport(instance);
+  for (const Instance& instance : instances) {
+    auto* registered =
+        benchmark::RegisterBenchmark(instance.name.c_str(), Run, &instance);
+    registered->Unit(benchmark::kMillisecond);
+    if (instance.n >= 10000) registered->Iterations(1);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary(instances);
+  return 0;
+}

@@ -1,0 +1,390 @@
+// ImproveHamiltonianPath as a host calls it, linked and loaded from the built
+// file by name: what it returns and writes, the paths it finds on seeded
+// random problems with and without precedences, local optimality at effort 0
+// against a brute-force scan of segment moves, and the optimum of small
+// problems at high effort.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphopt.h"
+#include "loaded_library.h"
+#include "sequencing_instances.h"
+
+namespace {
+
+using graphopt_test::BruteForceOptimum;
+using graphopt_test::DrawSequencing;
+using graphopt_test::ImprovingSegmentMove;
+using graphopt_test::LoadedLibrary;
+using graphopt_test::Pasteable;
+using graphopt_test::PasteableList;
+using graphopt_test::PathFault;
+using graphopt_test::PathOrder;
+using graphopt_test::Sequencing;
+using graphopt_test::SequencingShape;
+using graphopt_test::SuccessorsOf;
+
+using ImproveExport = decltype(ImproveHamiltonianPath);
+
+constexpr int32_t kUntouched = 0x5a5a5a5a;
+
+const LoadedLibrary& Library() {
+  static const LoadedLibrary library(GRAPHOPT_LIBRARY_PATH);
+  return library;
+}
+
+ImproveExport* ByName() {
+  return Library().Resolve<ImproveExport>("ImproveHamiltonianPath");
+}
+
+struct Call {
+  int32_t returned = 0;
+  std::vector<int32_t> successors;
+};
+
+Call Improve(ImproveExport* improve, const Sequencing& problem,
+             std::vector<int32_t> successors, int32_t effort) {
+  Call call;
+  call.returned = improve(problem.graph.n,
+                          static_cast<int32_t>(problem.graph.edges.size()),
+                          problem.graph.edges.data(), problem.pairCount(),
+                          problem.precedences.data(), effort, successors.data());
+  call.successors = std::move(successors);
+  return call;
+}
+
+// A start that is a valid path: the planted one, read from a brute-force
+// order when the problem is small, else nothing.
+std::vector<int32_t> ValidStart(const Sequencing& problem) {
+  const int32_t n = problem.graph.n;
+  if (n > 8) return {};
+  const auto cheapest = graphopt_test::CheapestEdges(problem.graph);
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  do {
+    if (graphopt_test::OrderCost(problem, cheapest, order)) return SuccessorsOf(order);
+  } while (std::next_permutation(order.begin(), order.end() - 1));
+  return {};
+}
+
+TEST(ImproveHamiltonianPath, ResolvesByName) {
+  ASSERT_TRUE(Library().loaded()) << Library().error();
+  ASSERT_NE(ByName(), nullptr);
+}
+
+// Calls that must return 0 and leave `successors` as it was.
+struct RefusedCase {
+  const char* name;
+  Sequencing problem;
+  int32_t edgeCount;        // passed instead of the list's size when >= -1
+  int32_t precedenceCount;  // likewise
+  int32_t effort;
+};
+
+// a 4-cycle 0 -> 1 -> 2 -> 3 -> 0 and its reverse, every link at cost 1
+Sequencing Square(std::vector<int32_t> precedences) {
+  Sequencing problem;
+  problem.graph.n = 4;
+  problem.graph.edges = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1},
+                         {1, 0, 1}, {2, 1, 1}, {3, 2, 1}, {0, 3, 1}};
+  problem.precedences = std::move(precedences);
+  return problem;
+}
+
+std::vector<RefusedCase> RefusedCases() {
+  constexpr int32_t kAsGiven = -2;
+  Sequencing twoCycles;  // 0 <-> 1 and 2 <-> 3: no Hamiltonian cycle
+  twoCycles.graph.n = 4;
+  twoCycles.graph.edges = {{0, 1, 1}, {1, 0, 1}, {2, 3, 1}, {3, 2, 1}};
+  Sequencing noEdgeIntoLast;  // node 2 has no incoming edge
+  noEdgeIntoLast.graph.n = 3;
+  noEdgeIntoLast.graph.edges = {{0, 1, 1}, {1, 0, 1}, {2, 0, 1}};
+  Sequencing single;
+  single.graph.n = 1;
+  single.graph.edges = {{0, 0, 1}};
+  Sequencing empty;
+  return {
+      {"NoNodes", empty, kAsGiven, kAsGiven, 0},
+      {"OneNode", single, kAsGiven, kAsGiven, 0},
+      {"NoHamiltonianCycle", twoCycles, kAsGiven, kAsGiven, 3},
+      {"NodeWithoutIncomingEdge", noEdgeIntoLast, kAsGiven, kAsGiven, 3},
+      // the only orders are around the square; 2 before 1 and 1 before 2...
+      {"PrecedenceCycle", Square({0, 1, 1, 2, 2, 0}), kAsGiven, kAsGiven, 3},
+      {"PrecedenceOutOfRange", Square({0, 4}), kAsGiven, kAsGiven, 3},
+      {"PrecedenceNegativeNode", Square({-1, 2}), kAsGiven, kAsGiven, 3},
+      {"PrecedenceOnOneNode", Square({1, 1}), kAsGiven, kAsGiven, 3},
+      {"LastNodeBeforeAnother", Square({3, 0}), kAsGiven, kAsGiven, 3},
+      // 0 before 2 before 1 cannot be walked along the square's edges, in
+      // either direction, with node 3 last
+      {"PrecedencesTheEdgesCannotKeep", Square({0, 2, 2, 1}), kAsGiven,
+       kAsGiven, 3},
+      {"NegativeNodeCount", Square({}), kAsGiven, kAsGiven, 0},
+      {"NegativeEdgeCount", Square({}), -1, kAsGiven, 0},
+      {"NegativePrecedenceCount", Square({}), kAsGiven, -1, 0},
+      {"NegativeEffort", Square({}), kAsGiven, kAsGiven, -1},
+  };
+}
+
+TEST(ImproveHamiltonianPath, RefusedCallsWriteNothing) {
+  ImproveExport* const byName = ByName();
+  ASSERT_NE(byName, nullptr) << Library().error();
+  for (const RefusedCase& c : RefusedCases()) {
+    for (ImproveExport* improve : {&ImproveHamiltonianPath, byName}) {
+      const Sequencing& p = c.problem;
+      int32_t n = p.graph.n;
+      if (std::string(c.name) == "NegativeNodeCount") n = -4;
+      const int32_t edgeCount = c.edgeCount >= -1
+                                    ? c.edgeCount
+                                    : static_cast<int32_t>(p.graph.edges.size());
+      const int32_t precedenceCount =
+          c.precedenceCount >= -1 ? c.precedenceCount : p.pairCount();
+      // room beyond n, so that a write past the end shows as well
+      std::vector<int32_t> successors(8, kUntouched);
+      const int32_t returned =
+          improve(n, edgeCount, p.graph.edges.empty() ? nullptr : p.graph.edges.data(),
+                  precedenceCount,
+                  p.precedences.empty() ? nullptr : p.precedences.data(),
+                  c.effort, successors.data());
+      EXPECT_EQ(returned, 0) << c.name << ": " << Pasteable(p);
+      EXPECT_EQ(successors, std::vector<int32_t>(8, kUntouched)) << c.name;
+    }
+  }
+}
+
+// Along the square with node 3 last the path is 0, 1, 2, 3 or 2, 1, 0, 3 (and
+// their rotations of the cycle are the same paths read from node 3).
+TEST(ImproveHamiltonianPath, KeepsAPrecedenceThatReordersTheStart) {
+  const Sequencing problem = Square({2, 0});
+  for (ImproveExport* improve : {&ImproveHamiltonianPath, ByName()}) {
+    const Call call = Improve(improve, problem, {1, 2, 3, 0}, 0);
+    ASSERT_EQ(call.returned, 1);
+    EXPECT_EQ(call.successors, (std::vector<int32_t>{3, 0, 1, 2}));
+  }
+}
+
+TEST(ImproveHamiltonianPath, WritesExactlyNEntries) {
+  const Sequencing problem = Square({});
+  std::vector<int32_t> successors{1, 2, 3, 0, kUntouched, kUntouched};
+  ASSERT_EQ(ImproveHamiltonianPath(4, 8, problem.graph.edges.data(), 0, nullptr,
+                                   GRAPHOPT_DEFAULT_EFFORT, successors.data()),
+            1);
+  EXPECT_EQ(successors[4], kUntouched);
+  EXPECT_EQ(successors[5], kUntouched);
+}
+
+// Extreme costs: the 64-bit sums and the penalty of missing links stay exact.
+// On three nodes the one segment exchange reverses the cycle.
+TEST(ImproveHamiltonianPath, ExtremeCostsKeepTheCheaperCycle) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  Sequencing problem;
+  problem.graph.n = 3;
+  // forward links cost kMax, backward ones kMin: the backward cycle is best
+  problem.graph.edges = {{0, 1, kMax}, {1, 2, kMax}, {2, 0, kMax},
+                         {1, 0, kMin}, {2, 1, kMin}, {0, 2, kMin}};
+  for (ImproveExport* improve : {&ImproveHamiltonianPath, ByName()}) {
+    for (const std::vector<int32_t>& start :
+         {std::vector<int32_t>{1, 2, 0}, std::vector<int32_t>{-1, 7, 0}}) {
+      const Call call = Improve(improve, problem, start, 2);
+      ASSERT_EQ(call.returned, 1);
+      EXPECT_EQ(call.successors, (std::vector<int32_t>{2, 0, 1}))
+          << PasteableList(start);
+    }
+  }
+}
+
+std::vector<SequencingShape> PropertyShapes() {
+  std::vector<SequencingShape> shapes;
+  for (const double precedence : {0.0, 0.05, 0.3}) {
+    // dense and sparse, small and larger, few distinct costs and many
+    for (const auto& [nodes, density, degree, cost] :
+         std::vector<std::tuple<int32_t, double, int32_t, int32_t>>{
+             {9, 0.9, 0, 3}, {9, 0.3, 0, 100}, {40, 0.8, 0, 1000},
+             {60, 0.5, 4, 1000}, {120, 1.0, 6, 50}}) {
+      SequencingShape shape;
+      shape.minimumNodes = 2;
+      shape.maximumNodes = nodes;
+      shape.density = density;
+      shape.maximumDegree = degree;
+      shape.minimumCost = -cost / 4;
+      shape.maximumCost = cost;
+      shape.precedenceChance = precedence;
+      shapes.push_back(shape);
+    }
+  }
+  return shapes;
+}
+
+// The starts a host passes: a valid path, links of several cycles, and
+// something that is no permutation.
+std::vector<std::vector<int32_t>> Starts(std::mt19937& random,
+                                         const Sequencing& problem) {
+  const int32_t n = problem.graph.n;
+  std::vector<std::vector<int32_t>> starts;
+  std::vector<int32_t> valid = ValidStart(problem);
+  if (!valid.empty()) starts.push_back(valid);
+  std::vector<int32_t> cycles(n);
+  std::iota(cycles.begin(), cycles.end(), 0);
+  std::shuffle(cycles.begin(), cycles.end(), random);
+  std::vector<int32_t> permutation(n);
+  for (int32_t k = 0; k < n; ++k) permutation[cycles[k]] = cycles[(k + 1) % n];
+  if (n >= 4) {
+    // split into two cycles
+    std::swap(permutation[cycles[0]], permutation[cycles[n / 2]]);
+  }
+  starts.push_back(permutation);
+  starts.push_back(std::vector<int32_t>(n, 0));
+  return starts;
+}
+
+TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
+  ImproveExport* const byName = ByName();
+  ASSERT_NE(byName, nullptr) << Library().error();
+  std::mt19937 random(12);
+  int64_t solved = 0;
+  int64_t calls = 0;
+  for (const SequencingShape& shape : PropertyShapes()) {
+    for (int round = 0; round < 12; ++round) {
+      const Sequencing problem = DrawSequencing(random, shape);
+      for (const std::vector<int32_t>& start : Starts(random, problem)) {
+        int64_t startCost = 0;
+        const bool startValid = PathFault(problem, start, startCost).empty();
+        for (const int32_t effort : {0, 3}) {
+          const Call linked = Improve(&ImproveHamiltonianPath, problem, start, effort);
+          const Call again = Improve(&ImproveHamiltonianPath, problem, start, effort);
+          const Call loaded = Improve(byName, problem, start, effort);
+          const std::string context = Pasteable(problem) + ", start = " +
+                                      PasteableList(start) +
+                                      ", effort = " + std::to_string(effort);
+          ++calls;
+          EXPECT_EQ(again.returned, linked.returned) << context;
+          EXPECT_EQ(again.successors, linked.successors) << context;
+          EXPECT_EQ(loaded.returned, linked.returned) << context;
+          EXPECT_EQ(loaded.successors, linked.successors) << context;
+          if (startValid) EXPECT_EQ(linked.returned, 1) << context;
+          if (linked.returned == 0) {
+            EXPECT_EQ(linked.successors, start) << context;
+            continue;
+          }
+          ++solved;
+          int64_t cost = 0;
+          const std::string fault = PathFault(problem, linked.successors, cost);
+          ASSERT_EQ(fault, "") << context << "\nresult "
+                               << PasteableList(linked.successors);
+          if (startValid) EXPECT_LE(cost, startCost) << context;
+        }
+      }
+    }
+  }
+  // planted cycles make most problems solvable
+  EXPECT_GT(solved, calls / 2);
+}
+
+// Shapes whose successor lists the search keeps complete: every improving
+// exchange that starts anywhere is then within reach.
+std::vector<SequencingShape> CompleteListShapes() {
+  std::vector<SequencingShape> shapes;
+  for (const double precedence : {0.0, 0.1, 0.3}) {
+    SequencingShape dense;
+    dense.minimumNodes = 3;
+    dense.maximumNodes = 11;
+    dense.density = 0.8;
+    dense.precedenceChance = precedence;
+    shapes.push_back(dense);
+    SequencingShape sparse;
+    sparse.minimumNodes = 10;
+    sparse.maximumNodes = 40;
+    sparse.density = 0.5;
+    sparse.maximumDegree = 5;
+    sparse.maximumCost = 20;
+    sparse.precedenceChance = precedence / 4;
+    shapes.push_back(sparse);
+  }
+  return shapes;
+}
+
+TEST(ImproveHamiltonianPath, EffortZeroLeavesNoImprovingSegmentMove) {
+  std::mt19937 random(34);
+  for (const SequencingShape& shape : CompleteListShapes()) {
+    for (int round = 0; round < 40; ++round) {
+      const Sequencing problem = DrawSequencing(random, shape);
+      const int32_t n = problem.graph.n;
+      const Call call = Improve(&ImproveHamiltonianPath, problem,
+                                std::vector<int32_t>(n, -1), 0);
+      if (call.returned == 0) continue;
+      std::vector<int32_t> order;
+      ASSERT_EQ(PathOrder(call.successors, order), "");
+      EXPECT_EQ(ImprovingSegmentMove(problem, order), "")
+          << Pasteable(problem) << "\nresult " << PasteableList(call.successors);
+    }
+  }
+}
+
+// Reports how often a high effort reaches the optimum of small problems; the
+// search is a heuristic, so only validity and the bound are required.
+TEST(ImproveHamiltonianPath, HighEffortOnSmallProblemsAgainstAllOrders) {
+  std::mt19937 random(56);
+  int32_t problems = 0;
+  int32_t optimal = 0;
+  for (const double precedence : {0.0, 0.2}) {
+    for (const double density : {0.4, 1.0}) {
+      SequencingShape shape;
+      shape.minimumNodes = 3;
+      shape.maximumNodes = 8;
+      shape.density = density;
+      shape.maximumCost = 1000;
+      shape.precedenceChance = precedence;
+      for (int round = 0; round < 50; ++round) {
+        const Sequencing problem = DrawSequencing(random, shape);
+        const std::optional<int64_t> best = BruteForceOptimum(problem);
+        ASSERT_TRUE(best.has_value()) << Pasteable(problem);  // planted
+        const Call call = Improve(&ImproveHamiltonianPath, problem,
+                                  std::vector<int32_t>(problem.graph.n, -1), 100);
+        ASSERT_EQ(call.returned, 1) << Pasteable(problem);
+        int64_t cost = 0;
+        ASSERT_EQ(PathFault(problem, call.successors, cost), "") << Pasteable(problem);
+        EXPECT_GE(cost, *best) << Pasteable(problem);
+        ++problems;
+        if (cost == *best) ++optimal;
+      }
+    }
+  }
+  std::printf("effort 100 reached the optimum of %d of %d problems with n <= 8\n",
+              optimal, problems);
+}
+
+TEST(ImproveHamiltonianPath, ConcurrentCallsAgree) {
+  std::mt19937 random(78);
+  SequencingShape shape;
+  shape.minimumNodes = 60;
+  shape.maximumNodes = 80;
+  shape.density = 0.6;
+  shape.maximumCost = 1000;
+  shape.precedenceChance = 0.02;
+  const Sequencing problem = DrawSequencing(random, shape);
+  const std::vector<int32_t> start(problem.graph.n, -1);
+  const Call expected = Improve(&ImproveHamiltonianPath, problem, start, 5);
+  ASSERT_EQ(expected.returned, 1) << Pasteable(problem);
+  std::vector<Call> calls(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < calls.size(); ++t) {
+    threads.emplace_back([&, t] {
+      calls[t] = Improve(t % 2 ? ByName() : &ImproveHamiltonianPath, problem,
+                         start, 5);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const Call& call : calls) {
+    EXPECT_EQ(call.returned, 1);
+    EXPECT_EQ(call.successors, expected.successors);
+  }
+}
+
+}  // namespace
