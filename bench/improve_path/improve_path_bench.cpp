@@ -45,6 +45,8 @@ struct Instance {
   std::vector<int32_t> precedences;  // pairs (before, after)
   int64_t reference = 0;  // optimum or best known, 0 when unknown
   std::vector<int32_t> start;  // the path export's links, empty if none
+  int64_t assignmentBound = 0;  // sparse: the least cost of any successor
+                                // assignment, a lower bound on every tour
 };
 
 struct Outcome {
@@ -60,6 +62,7 @@ struct Outcome {
   int64_t cost = 0;
   double ms = 0;
   int64_t reference = 0;
+  int64_t assignmentBound = 0;
 };
 
 std::map<std::string, Outcome>& Outcomes() {
@@ -300,6 +303,7 @@ void Run(benchmark::State& state, const Instance* instance) {
   outcome.family = instance->family;
   outcome.n = instance->n;
   outcome.reference = instance->reference;
+  outcome.assignmentBound = instance->assignmentBound;
   if (!instance->start.empty()) {
     outcome.startValid = Evaluate(*instance, instance->start, outcome.startCost);
   }
@@ -360,6 +364,23 @@ void PrintSummary(const std::vector<Instance>& instances) {
                                  static_cast<double>(o.reference));
     }
   }
+  std::printf("\n| sparse | path export | effort 0 | effort %d | cheaper | "
+              "assignment bound | path export above the bound |\n",
+              static_cast<int>(GRAPHOPT_DEFAULT_EFFORT));
+  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const Instance& instance : instances) {
+    const auto found = Outcomes().find(instance.name);
+    if (found == Outcomes().end() || found->second.family != "sparse") continue;
+    const Outcome& o = found->second;
+    std::printf("| %s | %lld | %lld | %lld | %.3f %% | %lld | %.3f %% |\n",
+                instance.name.c_str(), static_cast<long long>(o.startCost),
+                static_cast<long long>(o.cost0), static_cast<long long>(o.cost),
+                100.0 * static_cast<double>(o.startCost - o.cost) /
+                    static_cast<double>(o.startCost),
+                static_cast<long long>(o.assignmentBound),
+                100.0 * static_cast<double>(o.startCost - o.assignmentBound) /
+                    static_cast<double>(o.startCost));
+  }
   std::printf("\n| family | instances | mean | worst | slowest call (ms) | infeasible |\n");
   std::printf("|---|---:|---:|---:|---:|---:|\n");
   for (const auto& [family, values] : ratios) {
@@ -408,7 +429,17 @@ int main(int argc, char** argv) {
   for (const int32_t n : {1000, 10000, 100000}) {
     instances.push_back(MakeSparse(n, seed++));
   }
-  for (Instance& instance : instances) instance.start = PathExport(instance);
+  for (Instance& instance : instances) {
+    instance.start = PathExport(instance);
+    if (instance.family == "sparse") {
+      std::vector<int32_t> matched(instance.n);
+      if (HungarianMinimumWeightPerfectMatching(
+              instance.n, static_cast<int32_t>(instance.edges.size()),
+              instance.edges.data(), matched.data()) == 1) {
+        Evaluate(instance, matched, instance.assignmentBound);
+      }
+    }
+  }
   for (const Instance& instance : instances) {
     auto* registered =
         benchmark::RegisterBenchmark(instance.name.c_str(), Run, &instance);

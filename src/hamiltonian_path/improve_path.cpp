@@ -38,6 +38,10 @@ constexpr int32_t NEIGHBOUR_COUNT = 12;
 constexpr int32_t KICK_WINDOW = 50;
 // Random nodes tried per kick before the kick is given up.
 constexpr int32_t KICK_ATTEMPTS = 16;
+// Kicks given up in a row after which the iterated local search stops: on a
+// sparse graph a segment swap whose three new links are all edges may not
+// exist anywhere.
+constexpr int64_t FAILED_KICKS_IN_A_ROW = 1024;
 
 // The seed of the kicks' generator: every call draws the same sequence.
 constexpr uint32_t KICK_SEED = 0x9e3779b9u;
@@ -397,6 +401,31 @@ uint32_t Draw(std::mt19937& random, uint32_t bound) {
 bool Kick(Search& search, std::mt19937& random) {
   const Tour& tour = search.tour;
   const int32_t n = tour.n;
+  // first a segment swap at random places, when its new links are edges
+  const int32_t longest = std::min<int32_t>(KICK_WINDOW, std::max(1, (n - 1) / 3));
+  if (n >= 3) {
+    for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
+      const int32_t first = 1 + static_cast<int32_t>(Draw(random, static_cast<uint32_t>(longest)));
+      const int32_t second = 1 + static_cast<int32_t>(Draw(random, static_cast<uint32_t>(longest)));
+      if (first + second > n - 1) continue;
+      const int32_t lo = static_cast<int32_t>(
+          Draw(random, static_cast<uint32_t>(n - first - second)));
+      const int32_t mid = lo + first;
+      const int32_t hi = mid + second - 1;
+      const int32_t before = tour.order[lo == 0 ? n - 1 : lo - 1];
+      if (search.arcs.Find(before, tour.order[mid]) == NO_EDGE ||
+          search.arcs.Find(tour.order[hi], tour.order[lo]) == NO_EDGE ||
+          search.arcs.Find(tour.order[mid - 1], tour.order[hi + 1]) == NO_EDGE) {
+        continue;
+      }
+      if (!BlockExchangeKeepsPrecedences(search.precedences, tour.order,
+                                         tour.position, lo, mid, hi)) {
+        continue;
+      }
+      ExchangeBlocks(search, lo, mid, hi, true);
+      return true;
+    }
+  }
   const NeighbourLists& near = search.nearSuccessors;
   const auto distance = [&](int32_t s, int32_t x) {
     const int32_t d = tour.position[x] - tour.position[s];
@@ -752,19 +781,23 @@ std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
 
   // iterated local search: kick, descend from the kick's ends, and keep the
   // result unless it costs more
-  const int64_t kicks = int64_t{effort} * n * KICKS_PER_NODE_AND_EFFORT;
+  const int64_t kicks = KickCount(effort, n);
   int64_t applied = 0;
   int64_t accepted = 0;
   if (kicks > 0) {
     std::mt19937 random(KICK_SEED);
-    for (int64_t k = 0; k < kicks; ++k) {
+    int64_t failedInARow = 0;
+    for (int64_t k = 0; k < kicks && failedInARow < FAILED_KICKS_IN_A_ROW;
+         ++k) {
       const Cost before = tour.cost;
       search.journal.clear();
       search.journaling = true;
       if (!Kick(search, random)) {
         search.journaling = false;
+        ++failedInARow;
         continue;
       }
+      failedInARow = 0;
       ++applied;
       DescendFromQueue(search);
       if (tour.cost > before) {

@@ -12,9 +12,16 @@
 
 namespace graphopt {
 
-// How many kicks the iterated local search makes per node for each unit of
-// effort: effort * n * KICKS_PER_NODE_AND_EFFORT in all.
-inline constexpr int64_t KICKS_PER_NODE_AND_EFFORT = 1;
+// How many kicks the iterated local search makes for each unit of effort:
+// one per node, and at least KICKS_PER_EFFORT_AT_LEAST, so that small
+// problems, whose kicks cost little, get enough of them.
+inline constexpr int64_t KICKS_PER_EFFORT_AT_LEAST = 256;
+
+// The kicks of a call with `effort` on n nodes: effort * max(n, 256).
+inline int64_t KickCount(int32_t effort, int32_t n) {
+  return int64_t{effort} *
+         (n > KICKS_PER_EFFORT_AT_LEAST ? int64_t{n} : KICKS_PER_EFFORT_AT_LEAST);
+}
 
 // What a call did, for tests and benchmarks.
 struct PathImprovementTrace {
@@ -41,7 +48,7 @@ struct PathImprovementTrace {
 // are patched into one; otherwise the start is the Hamiltonian path solver's
 // result on the same edges, or, when that finds none, the nodes in index
 // order. When `start` already was a valid path, the result costs no more.
-// `effort` >= 0: 0 descends to a local optimum, every unit adds n kicks of
+// `effort` >= 0: 0 descends to a local optimum, every unit adds max(n, 256) kicks of
 // the iterated local search. Deterministic. Throws std::bad_alloc or
 // std::length_error when memory runs out or a size is negative.
 std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
