@@ -149,9 +149,10 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
  *
  * `effort` >= 0 sets the work: 0 descends to a local optimum of segment
  * moves and segment exchanges (no segment is reversed) and stops; every unit
- * of effort adds n perturbations (segment-swap kicks) of an iterated local
- * search, each followed by a descent and kept unless it costs more. Random
- * choices come from a fixed seed.
+ * of effort adds max(n, 256) perturbations (segment-swap kicks) of an
+ * iterated local search, each followed by a descent and kept unless it costs
+ * more; the search stops early when 1024 kicks in a row find no segment swap
+ * whose new links are all edges. Random choices come from a fixed seed.
  *
  * Returns 1 and writes successors[0 .. n-1] when it holds one path through
  * all n nodes that ends at node n - 1, whose n links are all edges, and that
