@@ -171,6 +171,11 @@ int Run(std::span<const std::string_view> arguments) {
     return kExitSuccess;
   }
   const Command* command = FindCommand(first);
+  if (command == nullptr && first.size() > 1 && first.front() == '-') {
+    std::cerr << "graphopt: unknown option " << Shown(first)
+              << " (see graphopt --help)\n";
+    return kExitInputError;
+  }
   if (command == nullptr) {
     std::cerr << "graphopt: unknown command '" << Shown(first)
               << "' (see graphopt --help)\n";
