@@ -53,13 +53,31 @@ void WriteJsonString(std::ostream& out, std::string_view text) {
   out << '"';
 }
 
+int WriteNoSolution(const Invocation& invocation, std::ostream& out,
+                    std::string_view message) {
+  switch (invocation.format) {
+    case OutputFormat::kText:
+      out << message << "\n";
+      break;
+    case OutputFormat::kJson:
+      out << "{\"status\": \"no_solution\", \"message\": ";
+      WriteJsonString(out, message);
+      out << "}\n";
+      break;
+    case OutputFormat::kCsv:
+      std::cerr << message << "\n";
+      break;
+  }
+  return kExitNoSolution;
+}
+
 namespace {
 
 // Every command of the tool, in the order `graphopt --help` lists them.
 const Command* const kCommands[] = {
-    &kMatchCommand,
-    &kSuccessorsCommand,
-    &kPathCommand,
+    &kPerfectMatchingCommand,
+    &kPotentialSuccessorsCommand,
+    &kHamiltonianPathCommand,
 };
 
 bool IsHelp(std::string_view argument) {
