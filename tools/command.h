@@ -71,12 +71,19 @@ struct Command {
   int (*run)(const Invocation& invocation, std::ostream& out);
 };
 
-extern const Command kMatchCommand;
-extern const Command kSuccessorsCommand;
-extern const Command kPathCommand;
+extern const Command kPerfectMatchingCommand;
+extern const Command kPotentialSuccessorsCommand;
+extern const Command kHamiltonianPathCommand;
 
 // Writes `text` as a JSON string, quotes included.
 void WriteJsonString(std::ostream& out, std::string_view text);
+
+// Says that the input has no solution, in the invocation's format: the
+// message as a line of text, or {"status": "no_solution", "message": ...}
+// on `out`; for CSV, whose readers expect records, on standard error.
+// Returns kExitNoSolution.
+int WriteNoSolution(const Invocation& invocation, std::ostream& out,
+                    std::string_view message);
 
 }  // namespace graphopt_cli
 

@@ -53,13 +53,31 @@ void WriteJsonString(std::ostream& out, std::string_view text) {
   out << '"';
 }
 
+int WriteNoSolution(const Invocation& invocation, std::ostream& out,
+                    std::string_view message) {
+  switch (invocation.format) {
+    case OutputFormat::kText:
+      out << message << "\n";
+      break;
+    case OutputFormat::kJson:
+      out << "{\"status\": \"no_solution\", \"message\": ";
+      WriteJsonString(out, message);
+      out << "}\n";
+      break;
+    case OutputFormat::kCsv:
+      std::cerr << message << "\n";
+      break;
+  }
+  return kExitNoSolution;
+}
+
 namespace {
 
 // Every command of the tool, in the order `graphopt --help` lists them.
 const Command* const kCommands[] = {
-    &kMatchCommand,
-    &kSuccessorsCommand,
-    &kPathCommand,
+    &kPerfectMatchingCommand,
+    &kPotentialSuccessorsCommand,
+    &kHamiltonianPathCommand,
 };
 
 bool IsHelp(std::string_view argument) {
@@ -171,6 +189,11 @@ int Run(std::span<const std::string_view> arguments) {
     return kExitSuccess;
   }
   const Command* command = FindCommand(first);
+  if (command == nullptr && first.size() > 1 && first.front() == '-') {
+    std::cerr << "graphopt: unknown option " << Shown(first)
+              << " (see graphopt --help)\n";
+    return kExitInputError;
+  }
   if (command == nullptr) {
     std::cerr << "graphopt: unknown command '" << Shown(first)
               << "' (see graphopt --help)\n";

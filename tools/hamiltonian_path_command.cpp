@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -29,7 +28,7 @@ constexpr int64_t kLargestDimension = 46341;
 
 // A directed problem ready for the library, with the number under which the
 // file knows node 0.
-struct PathProblem {
+struct HamiltonianPathProblem {
   int32_t n = 0;
   std::vector<Edge> edges;
   int64_t firstName = 0;  // TSPLIB numbers its nodes from 1
@@ -272,7 +271,7 @@ bool IsSectionKeyword(std::string_view token) {
 // over), then an optional EOF. The cost of j directly after i is entry
 // (i, j) or the distance between their coordinates. The reader stands on the
 // first keyword line.
-PathProblem ReadTsplib(ProblemReader& reader) {
+HamiltonianPathProblem ReadTsplib(ProblemReader& reader) {
   int64_t dimension = -1;
   bool typeSeen = false;
   std::optional<WeightType> weightType;
@@ -349,7 +348,7 @@ PathProblem ReadTsplib(ProblemReader& reader) {
   const std::string_view wanted =
       explicitCosts ? "EDGE_WEIGHT_SECTION" : "NODE_COORD_SECTION";
 
-  PathProblem problem;
+  HamiltonianPathProblem problem;
   problem.n = static_cast<int32_t>(dimension);
   problem.firstName = 1;
   std::vector<int32_t> entries;  // of an explicit section, in file order
@@ -468,13 +467,13 @@ PathProblem ReadTsplib(ProblemReader& reader) {
   return problem;
 }
 
-PathProblem ReadPathProblem(std::string_view path) {
+HamiltonianPathProblem ReadHamiltonianPathProblem(std::string_view path) {
   ProblemReader reader(path);
   reader.FirstLine();
   const char c = reader.Token(0).front();
   if (c == '+' || c == '-' || (c >= '0' && c <= '9')) {
     EdgeListProblem edgeList = ReadEdgeList(reader);
-    PathProblem problem;
+    HamiltonianPathProblem problem;
     problem.n = edgeList.n;
     problem.edges = std::move(edgeList.edges);
     return problem;
@@ -485,7 +484,8 @@ PathProblem ReadPathProblem(std::string_view path) {
 // Why no path can exist, when the edges alone show it: a node without a link
 // out or in (self-edges are no links). Looks at the edges only, so a huge n
 // with few edges costs no memory in proportion to n.
-std::optional<std::string> ObviousObstacle(const PathProblem& problem) {
+std::optional<std::string> ObviousObstacle(
+    const HamiltonianPathProblem& problem) {
   const int64_t n = problem.n;
   if (n == 1) {
     return "n = 1: a path needs the link from the last node to itself, "
@@ -520,27 +520,14 @@ std::optional<std::string> ObviousObstacle(const PathProblem& problem) {
   return std::nullopt;
 }
 
-// Writes a "no solution" answer in the chosen format.
-int WriteNoPath(const Invocation& invocation, std::ostream& out,
-                const std::string& message) {
-  if (invocation.format == OutputFormat::kText) {
-    out << message << "\n";
-  } else if (invocation.format == OutputFormat::kJson) {
-    out << "{\"status\": \"no_solution\", \"message\": ";
-    WriteJsonString(out, message);
-    out << "}\n";
-  } else {
-    std::cerr << message << "\n";
-  }
-  return kExitNoSolution;
-}
-
-int RunPath(const Invocation& invocation, std::ostream& out) {
-  const PathProblem problem = ReadPathProblem(invocation.file);
+int RunHamiltonianPath(const Invocation& invocation, std::ostream& out) {
+  const HamiltonianPathProblem problem =
+      ReadHamiltonianPathProblem(invocation.file);
   invocation.clock->EndPhase();
   if (const std::optional<std::string> obstacle = ObviousObstacle(problem)) {
     invocation.clock->EndPhase();
-    return WriteNoPath(invocation, out, "no Hamiltonian path: " + *obstacle);
+    return WriteNoSolution(invocation, out,
+                           "no Hamiltonian path: " + *obstacle);
   }
   const std::size_t n = static_cast<std::size_t>(problem.n);
   std::vector<int32_t> successor(n);
@@ -548,7 +535,7 @@ int RunPath(const Invocation& invocation, std::ostream& out) {
           problem.n, static_cast<int32_t>(problem.edges.size()),
           problem.edges.data(), successor.data()) == 0) {
     invocation.clock->EndPhase();
-    return WriteNoPath(invocation, out, "no Hamiltonian path found");
+    return WriteNoSolution(invocation, out, "no Hamiltonian path found");
   }
   invocation.clock->EndPhase();
 
@@ -577,12 +564,12 @@ int RunPath(const Invocation& invocation, std::ostream& out) {
       ++cycles;
       for (std::size_t y = x; !onPath[y]; y = successor[y]) onPath[y] = true;
     }
-    return WriteNoPath(invocation, out,
-                       "no Hamiltonian path: the links form " +
-                           std::to_string(cycles) +
-                           " cycles, and the one through the last node holds " +
-                           std::to_string(pathLength) + " of the " +
-                           std::to_string(n) + " nodes");
+    return WriteNoSolution(
+        invocation, out,
+        "no Hamiltonian path: the links form " + std::to_string(cycles) +
+            " cycles, and the one through the last node holds " +
+            std::to_string(pathLength) + " of the " + std::to_string(n) +
+            " nodes");
   }
 
   // at most 2^31 links of at most 2^31 in magnitude: every sum fits 63 bits
@@ -634,7 +621,7 @@ int RunPath(const Invocation& invocation, std::ostream& out) {
 
 }  // namespace
 
-extern const Command kPathCommand = {
+extern const Command kHamiltonianPathCommand = {
     "path",
     "Hamiltonian path of low cost that ends at the last node",
     R"(usage: graphopt path [OPTIONS] FILE
@@ -690,7 +677,7 @@ Exit codes: 0 found; 1 no path found, or the links form several cycles;
 usage; 3 out of memory.
 )",
     {},
-    RunPath,
+    RunHamiltonianPath,
 };
 
 }  // namespace graphopt_cli

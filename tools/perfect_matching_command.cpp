@@ -3,7 +3,6 @@
 // a dense cost matrix, which may be rectangular.
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -345,22 +344,11 @@ struct Pair {
 };
 
 // Writes the pairs (or a "no solution" answer) in the chosen format.
-int WriteMatching(const Invocation& invocation, std::ostream& out,
-                  const std::optional<std::vector<Pair>>& pairs,
-                  const std::string& failure) {
+int WritePerfectMatching(const Invocation& invocation, std::ostream& out,
+                         const std::optional<std::vector<Pair>>& pairs,
+                         const std::string& failure) {
   const OutputFormat format = invocation.format;
-  if (!pairs) {
-    if (format == OutputFormat::kText) {
-      out << failure << "\n";
-    } else if (format == OutputFormat::kJson) {
-      out << "{\"status\": \"no_solution\", \"message\": ";
-      WriteJsonString(out, failure);
-      out << "}\n";
-    } else {
-      std::cerr << failure << "\n";
-    }
-    return kExitNoSolution;
-  }
+  if (!pairs) return WriteNoSolution(invocation, out, failure);
   // at most 2^31 pairs of at most 2^31 in magnitude: the total fits in 63 bits
   int64_t totalCost = 0;
   std::string text;
@@ -393,14 +381,14 @@ int WriteMatching(const Invocation& invocation, std::ostream& out,
   return kExitSuccess;
 }
 
-int RunMatch(const Invocation& invocation, std::ostream& out) {
+int RunPerfectMatching(const Invocation& invocation, std::ostream& out) {
   const AssignmentProblem problem = ReadAssignment(invocation.file);
   invocation.clock->EndPhase();
   const bool maximize = invocation.Has("--maximize");
   if (problem.unbalanced) {
     invocation.clock->EndPhase();
-    return WriteMatching(invocation, out, std::nullopt,
-                         "no perfect matching: " + *problem.unbalanced);
+    return WritePerfectMatching(invocation, out, std::nullopt,
+                                "no perfect matching: " + *problem.unbalanced);
   }
 
   // match[i]: the right node of left node i, or -1 for a row left over
@@ -440,7 +428,8 @@ int RunMatch(const Invocation& invocation, std::ostream& out) {
     match = MatchSquare(rows, problem.edges);
   }
   invocation.clock->EndPhase();
-  if (!match) return WriteMatching(invocation, out, std::nullopt, failure);
+  if (!match)
+    return WritePerfectMatching(invocation, out, std::nullopt, failure);
 
   // the cost of a pair is that of its cheapest edge (its dearest when
   // maximising)
@@ -464,14 +453,14 @@ int RunMatch(const Invocation& invocation, std::ostream& out) {
     pair.cost = static_cast<int32_t>(pairCost[i]);
     pairs.push_back(pair);
   }
-  return WriteMatching(invocation, out, pairs, failure);
+  return WritePerfectMatching(invocation, out, pairs, failure);
 }
 
-constexpr std::string_view kMatchFlags[] = {"--maximize"};
+constexpr std::string_view kPerfectMatchingFlags[] = {"--maximize"};
 
 }  // namespace
 
-extern const Command kMatchCommand = {
+extern const Command kPerfectMatchingCommand = {
     "match",
     "minimum-weight perfect matching of an assignment problem",
     R"(usage: graphopt match [OPTIONS] FILE
@@ -517,8 +506,8 @@ error.
 Exit codes: 0 matched; 1 no perfect matching exists; 2 malformed input (one
 line 'FILE:LINE: message' on standard error) or bad usage; 3 out of memory.
 )",
-    kMatchFlags,
-    RunMatch,
+    kPerfectMatchingFlags,
+    RunPerfectMatching,
 };
 
 }  // namespace graphopt_cli

@@ -113,7 +113,7 @@ std::string CycleText(const std::vector<int32_t>& cycle) {
   return text + std::to_string(cycle.front());
 }
 
-int RunSuccessors(const Invocation& invocation, std::ostream& out) {
+int RunPotentialSuccessors(const Invocation& invocation, std::ostream& out) {
   const ConstraintProblem problem = ReadConstraints(invocation.file);
   invocation.clock->EndPhase();
   std::vector<int32_t> successors(problem.constraints.size(), 0);
@@ -179,7 +179,7 @@ int RunSuccessors(const Invocation& invocation, std::ostream& out) {
 
 }  // namespace
 
-extern const Command kSuccessorsCommand = {
+extern const Command kPotentialSuccessorsCommand = {
     "successors",
     "potential direct successors under precedence constraints",
     R"(usage: graphopt successors [OPTIONS] FILE
@@ -216,7 +216,7 @@ Exit codes: 0 done; 2 malformed input (one line 'FILE:LINE: message' on
 standard error) or bad usage; 3 out of memory.
 )",
     {},
-    RunSuccessors,
+    RunPotentialSuccessors,
 };
 
 }  // namespace graphopt_cli
