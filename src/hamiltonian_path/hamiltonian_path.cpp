@@ -45,13 +45,17 @@ struct HamiltonianPathSearch {
 // begins a partial path of its own. Returns the number of nodes labelled.
 int32_t LabelChain(PathState& state, int32_t x, int32_t start,
                    int32_t position) {
+  const int32_t LAST_NODE = state.LAST_NODE;
+  int32_t* pathStart = state.pathStart.data();
+  int32_t* pathPosition = state.pathPosition.data();
+  const int32_t* leftMatchedTo = state.leftMatchedTo.data();
   int32_t labelled = 0;
-  while (x != UNMATCHED && x != state.LAST_NODE) {
-    state.pathStart[x] = start;
-    state.pathPosition[x] = position;
+  while (x != UNMATCHED && x != LAST_NODE) {
+    pathStart[x] = start;
+    pathPosition[x] = position;
     ++position;
     ++labelled;
-    x = state.leftMatchedTo[x];
+    x = leftMatchedTo[x];
   }
   return labelled;
 }
@@ -196,10 +200,12 @@ void RelabelAndCutCycles(HamiltonianPathState& state) {
   GRAPHOPT_CHECK(nodesSeen == n);
 }
 
-}  // namespace
+// The phases below are inlined into both the plain call and the entry
+// points of hamiltonian_path_state.h, so that the state of the plain call
+// stays local to it.
 
-bool StartHamiltonianPath(int32_t n, std::vector<Edge> edges,
-                          HamiltonianPathState& state) {
+[[gnu::always_inline]] inline bool Start(int32_t n, std::vector<Edge>& edges,
+                                         HamiltonianPathState& state) {
   if (!TakeCostGraph(state, n, edges, SelfEdges::kIgnore)) return false;
   state.LAST_NODE = n - 1;
   ComputeInitialPotentials(state, edges);
@@ -209,7 +215,8 @@ bool StartHamiltonianPath(int32_t n, std::vector<Edge> edges,
   return true;
 }
 
-void EnterMainLoop(HamiltonianPathState& state) {
+[[gnu::always_inline]] inline void PrepareMainLoop(
+    HamiltonianPathState& state) {
   const int32_t n = state.n;
   state.search = CreateSearchState<HamiltonianPathSearch>(n);
   state.cuts = CutMemory(n);
@@ -239,7 +246,8 @@ void EnterMainLoop(HamiltonianPathState& state) {
   state.startingLeftNodesTriedWithoutSuccess = 0;
 }
 
-AttemptOutcome RunAttempt(HamiltonianPathState& state) {
+[[gnu::always_inline]] inline AttemptOutcome Attempt(
+    HamiltonianPathState& state) {
   const int32_t n = state.n;
   const int32_t currentMatchingCardinality = state.currentMatchingCardinality;
   NodeRing& possibleStartingLeftNodes = state.possibleStartingLeftNodes;
@@ -278,17 +286,30 @@ AttemptOutcome RunAttempt(HamiltonianPathState& state) {
   return AttemptOutcome::kAugmented;
 }
 
+}  // namespace
+
+bool StartHamiltonianPath(int32_t n, std::vector<Edge> edges,
+                          HamiltonianPathState& state) {
+  return Start(n, edges, state);
+}
+
+void EnterMainLoop(HamiltonianPathState& state) { PrepareMainLoop(state); }
+
+AttemptOutcome RunAttempt(HamiltonianPathState& state) {
+  return Attempt(state);
+}
+
 std::vector<int32_t> MinimumWeightHamiltonianPath(int32_t n,
                                                   std::vector<Edge> edges) {
   HamiltonianPathState state;
-  if (!StartHamiltonianPath(n, std::move(edges), state)) return {};
+  if (!Start(n, edges, state)) return {};
   // a complete greedy matching is one cycle through all nodes
   if (state.currentMatchingCardinality == n) {
     return std::move(state.leftMatchedTo);
   }
-  EnterMainLoop(state);
+  PrepareMainLoop(state);
   while (state.currentMatchingCardinality < n) {
-    const AttemptOutcome outcome = RunAttempt(state);
+    const AttemptOutcome outcome = Attempt(state);
     if (outcome == AttemptOutcome::kNoUntriedCandidate ||
         outcome == AttemptOutcome::kOutOfRange) {
       return {};

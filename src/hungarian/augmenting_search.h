@@ -101,7 +101,7 @@ struct EveryEntryUsable {
 };
 
 template <typename Policy>
-SearchState CreateSearchState(int32_t n) {
+inline SearchState CreateSearchState(int32_t n) {
   const std::size_t size = static_cast<std::size_t>(n);
   SearchState search;
   search.leftVisited.assign(size, 0);
@@ -127,7 +127,7 @@ enum class SearchOutcome {
 // Only the entries the previous search touched differ from those values: the
 // left nodes of its tree and the right nodes in touchedRightNodes.
 template <typename Policy>
-void ResetSearch(SearchState& search) {
+inline void ResetSearch(SearchState& search) {
   for (const int32_t i : search.leftNodeQueue) search.leftVisited[i] = 0;
   for (const int32_t j : search.touchedRightNodes) {
     search.rightReachedFrom[j] = UNMATCHED;
@@ -152,7 +152,7 @@ inline bool InTree(const MatchingState& state, const SearchState& search,
 
 // Left node i joins the tree and the queue.
 template <typename Policy>
-void Visit(const MatchingState& state, SearchState& search, int32_t i) {
+inline void Visit(const MatchingState& state, SearchState& search, int32_t i) {
   search.leftVisited[i] = 1;
   search.leftNodeQueue.push_back(i);
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
@@ -169,8 +169,8 @@ void Visit(const MatchingState& state, SearchState& search, int32_t i) {
 }
 
 template <typename Policy>
-void StartSearch(const MatchingState& state, SearchState& search,
-                 int32_t startingLeftNode) {
+inline void StartSearch(const MatchingState& state, SearchState& search,
+                        int32_t startingLeftNode) {
   const std::vector<int32_t>& leftNodeQueue = search.leftNodeQueue;
   GRAPHOPT_CHECK(startingLeftNode != UNMATCHED);
   GRAPHOPT_CHECK(leftNodeQueue.empty());
@@ -182,8 +182,8 @@ void StartSearch(const MatchingState& state, SearchState& search,
 // inside the tree still owes what its partner has not been given yet (see
 // ChangePotentials); every other potential is stored as it is.
 template <typename Policy>
-Cost CurrentRightPotential(const MatchingState& state,
-                           const SearchState& search, int32_t j) {
+inline Cost CurrentRightPotential(const MatchingState& state,
+                                  const SearchState& search, int32_t j) {
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     const int32_t partner = state.rightMatchedTo[j];
     if (partner != UNMATCHED && search.leftVisited[partner] != 0) {
@@ -207,8 +207,8 @@ struct CurrentRightPotentials {
 // Right node j, reached from left node i, joins the tree: it ends the
 // augmenting path when it is free, else its partner joins the queue.
 template <typename Policy>
-void AttachRightNode(const MatchingState& state, SearchState& search, int32_t j,
-                     int32_t i) {
+inline void AttachRightNode(const MatchingState& state, SearchState& search,
+                            int32_t j, int32_t i) {
   search.rightReachedFrom[j] = i;
   const int32_t partner = state.rightMatchedTo[j];
   if (partner == UNMATCHED) {
@@ -227,8 +227,8 @@ void AttachRightNode(const MatchingState& state, SearchState& search, int32_t j,
 // cost, and the scans check it. With one, an entry passed over can go
 // negative under later dual steps; when it is met again it counts as tight.
 template <typename Policy>
-void ScanTightPrefix(typename Policy::State& state, SearchState& search,
-                     int32_t i) {
+inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
+                            int32_t i) {
   std::vector<Entry>& list = state.graph[i];
   const std::vector<Cost>& leftPotential = state.leftPotential;
   const CurrentRightPotentials<Policy> rightPotential{state, search};
@@ -277,8 +277,8 @@ inline void RecordSlack(SearchState& search, int32_t j, int32_t i, int32_t k,
 // so its stored potential is its current one, and so is that of every right
 // node outside the tree.
 template <typename Policy>
-void ScanSlackEntries(typename Policy::State& state, SearchState& search,
-                      int32_t i) {
+inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
+                             int32_t i) {
   std::vector<Entry>& list = state.graph[i];
   std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
   const int32_t size = static_cast<int32_t>(list.size());
@@ -351,8 +351,8 @@ inline bool PotentialChangeInRange(const SearchState& search,
 // read through CurrentRightPotential, and SettlePotentials pays the debts
 // when the search ends.
 template <typename Policy>
-void ChangePotentials(MatchingState& state, SearchState& search,
-                      Cost minimumSlack) {
+inline void ChangePotentials(MatchingState& state, SearchState& search,
+                             Cost minimumSlack) {
   if constexpr (!Policy::DEFERS_POTENTIAL_CHANGES) {
     if (minimumSlack != 0) {
       for (const int32_t i : search.leftNodeQueue) {
@@ -368,7 +368,7 @@ void ChangePotentials(MatchingState& state, SearchState& search,
 // Applies the potential changes owed to the left nodes of the tree and
 // their partners (see ChangePotentials); runs before the matching changes.
 template <typename Policy>
-void SettlePotentials(MatchingState& state, const SearchState& search) {
+inline void SettlePotentials(MatchingState& state, const SearchState& search) {
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     for (const int32_t i : search.leftNodeQueue) {
       const Cost owed = search.potentialChange - search.visitChange[i];
@@ -389,7 +389,7 @@ void SettlePotentials(MatchingState& state, const SearchState& search) {
 // prefix grows by one, so it may hold a non-tight entry and miss the tight
 // one until later scans correct it; without, nothing moves.
 template <typename Policy>
-void PromoteRecordedEntry(MatchingState& state, int32_t i, int32_t e) {
+inline void PromoteRecordedEntry(MatchingState& state, int32_t i, int32_t e) {
   const int32_t t = state.tightEdgeCount[i];
   if constexpr (!Policy::PROMOTES_POSITION_INSIDE_PREFIX) {
     if (e < t) return;
@@ -410,7 +410,7 @@ enum class DualStepOutcome { kMade, kNoSlackToClose, kOutOfRange };
 // attaches that right node to the tree. A step that would take a potential
 // past POTENTIAL_LIMIT is refused before anything changes.
 template <typename Policy>
-DualStepOutcome MakeDualStep(MatchingState& state, SearchState& search) {
+inline DualStepOutcome MakeDualStep(MatchingState& state, SearchState& search) {
   ++state.dualStepCount;
   Cost minimumSlack = 0;
   if (!FindMinimumSlack(state, search, minimumSlack)) {
@@ -443,8 +443,8 @@ DualStepOutcome MakeDualStep(MatchingState& state, SearchState& search) {
 // making dual steps, until it reaches a free right node or no slack is left
 // to close.
 template <typename Policy>
-SearchOutcome GrowSearchTree(typename Policy::State& state,
-                             SearchState& search) {
+inline SearchOutcome GrowSearchTree(typename Policy::State& state,
+                                    SearchState& search) {
   const std::vector<int32_t>& leftNodeQueue = search.leftNodeQueue;
   while (true) {
     while (search.queueHead < leftNodeQueue.size()) {

@@ -75,10 +75,10 @@ SearchOutcome RunSearch(MatchingState& state, SearchState& search,
   return outcome;
 }
 
-}  // namespace
-
-bool SolvePerfectMatching(int32_t n, std::vector<Edge> edges,
-                          PerfectMatchingState& state) {
+// Both entry points inline the whole call, so that the state of the plain
+// call stays local to it.
+[[gnu::always_inline]] inline bool Solve(int32_t n, std::vector<Edge>& edges,
+                                         PerfectMatchingState& state) {
   if (!TakeCostGraph(state, n, edges, SelfEdges::kKeep)) return false;
   ComputeInitialPotentials(state, edges);
   std::vector<Edge>().swap(edges);
@@ -99,10 +99,17 @@ bool SolvePerfectMatching(int32_t n, std::vector<Edge> edges,
   return true;
 }
 
+}  // namespace
+
+bool SolvePerfectMatching(int32_t n, std::vector<Edge> edges,
+                          PerfectMatchingState& state) {
+  return Solve(n, edges, state);
+}
+
 std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
                                                   std::vector<Edge> edges) {
   PerfectMatchingState state;
-  if (!SolvePerfectMatching(n, std::move(edges), state)) return {};
+  if (!Solve(n, edges, state)) return {};
   return std::move(state.leftMatchedTo);
 }
 
