@@ -33,6 +33,13 @@
 #define GRAPHOPT_NOEXCEPT
 #endif
 
+/* The version of this header and of the library built with it; the build
+ * checks it against the project's version. */
+#define GRAPHOPT_VERSION_MAJOR 1
+#define GRAPHOPT_VERSION_MINOR 0
+#define GRAPHOPT_VERSION_PATCH 0
+#define GRAPHOPT_VERSION "1.0.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -161,8 +168,9 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
  * such path was found (including n < 2), when a precedence names a node
  * outside 0 .. n-1 or one node twice, puts node n - 1 before another node,
  * or the precedences form a cycle, when n, edgeCount, precedenceCount or
- * effort is negative, or when memory runs out. The result depends only on
- * the arguments.
+ * effort is negative, or when memory runs out. With fewer usable edges than
+ * nodes it returns 0 at once, before `successors` is read or anything in
+ * proportion to n is allocated. The result depends only on the arguments.
  *
  * Safe to call concurrently from any thread, provided two concurrent calls do
  * not share a `successors` buffer.

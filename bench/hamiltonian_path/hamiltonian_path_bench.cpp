@@ -24,6 +24,7 @@
 
 #include "graphopt.h"
 #include "hamiltonian_path/hamiltonian_path.h"
+#include "hamiltonian_path/hamiltonian_path_state.h"
 
 namespace {
 
@@ -162,10 +163,21 @@ void Solve(benchmark::State& state, const Instance* instance) {
         graphopt::MinimumWeightHamiltonianPath(instance->n, instance->edges);
     benchmark::DoNotOptimize(result.data());
   }
-  graphopt::HamiltonianPathTrace trace;
-  graphopt::MinimumWeightHamiltonianPath(instance->n, instance->edges, &trace);
-  state.counters["attempts"] = trace.attemptCount;
-  state.counters["cuts"] = static_cast<double>(trace.cycleBreakCount);
+  // the same call once more, followed phase by phase for its counts
+  graphopt::HamiltonianPathState run;
+  if (graphopt::StartHamiltonianPath(instance->n, instance->edges, run) &&
+      run.currentMatchingCardinality < instance->n) {
+    graphopt::EnterMainLoop(run);
+    while (run.currentMatchingCardinality < instance->n) {
+      const graphopt::AttemptOutcome outcome = graphopt::RunAttempt(run);
+      if (outcome == graphopt::AttemptOutcome::kNoUntriedCandidate ||
+          outcome == graphopt::AttemptOutcome::kOutOfRange) {
+        break;
+      }
+    }
+  }
+  state.counters["attempts"] = run.attemptCount;
+  state.counters["cuts"] = static_cast<double>(run.cuts.cycleBreakCount);
   Describe(*instance, result, state);
 }
 

@@ -6,12 +6,6 @@
 namespace graphopt {
 namespace {
 
-bool EntersGraph(const Edge& edge, int32_t n, SelfEdges selfEdges) {
-  return edge.leftNode >= 0 && edge.leftNode < n && edge.rightNode >= 0 &&
-         edge.rightNode < n &&
-         (selfEdges == SelfEdges::kKeep || edge.leftNode != edge.rightNode);
-}
-
 bool EntryLess(const Entry& a, const Entry& b) {
   return a.rightNode != b.rightNode ? a.rightNode < b.rightNode
                                     : a.cost < b.cost;
@@ -29,7 +23,7 @@ std::optional<CostGraph> BuildCostGraph(int32_t n,
   // huge n passed by mistake costs one pass over the edges, not its memory.
   int64_t enteringEdgeCount = 0;
   for (const Edge& edge : edges) {
-    if (EntersGraph(edge, n, selfEdges)) ++enteringEdgeCount;
+    if (EntersCostGraph(edge, n, selfEdges)) ++enteringEdgeCount;
   }
   if (enteringEdgeCount < n) return std::nullopt;
 
@@ -40,7 +34,7 @@ std::optional<CostGraph> BuildCostGraph(int32_t n,
     std::vector<int32_t> leftDegree(static_cast<std::size_t>(n), 0);
     std::vector<int32_t> rightDegree(static_cast<std::size_t>(n), 0);
     for (const Edge& edge : edges) {
-      if (!EntersGraph(edge, n, selfEdges)) continue;
+      if (!EntersCostGraph(edge, n, selfEdges)) continue;
       ++leftDegree[edge.leftNode];
       ++rightDegree[edge.rightNode];
     }
@@ -52,7 +46,7 @@ std::optional<CostGraph> BuildCostGraph(int32_t n,
 
   // filling pass: never reallocates
   for (const Edge& edge : edges) {
-    if (!EntersGraph(edge, n, selfEdges)) continue;
+    if (!EntersCostGraph(edge, n, selfEdges)) continue;
     graph[edge.leftNode].push_back(Entry{edge.rightNode, edge.cost});
   }
 

@@ -31,6 +31,14 @@ enum class SelfEdges {
   kIgnore,  // Hamiltonian path: left node i and right node i are one node
 };
 
+// Whether `edge` enters the cost graph of `n` nodes: both ends in 0 .. n-1
+// and, where left node i and right node i are one node, not a self-edge.
+inline bool EntersCostGraph(const Edge& edge, int32_t n, SelfEdges selfEdges) {
+  return edge.leftNode >= 0 && edge.leftNode < n && edge.rightNode >= 0 &&
+         edge.rightNode < n &&
+         (selfEdges == SelfEdges::kKeep || edge.leftNode != edge.rightNode);
+}
+
 // Builds the cost graph of `n` nodes from `edges`. Returns no graph when some
 // node has no entering edge as a left node or as a right node (n = 0 gives an
 // empty graph). Throws std::bad_alloc or std::length_error when memory runs

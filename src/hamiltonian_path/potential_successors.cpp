@@ -28,8 +28,8 @@ std::size_t Offset(int32_t row, int32_t column, int32_t width) {
 
 // The node at `position` of `chain`.
 int32_t NodeAt(const Chains& chains, int32_t chain, int32_t position) {
-  return chains.chainOrder[static_cast<std::size_t>(chains.chainStart[chain] +
-                                                    position)];
+  return chains.chainOrder[static_cast<std::size_t>(chains.chainStart[chain]) +
+                           static_cast<std::size_t>(position)];
 }
 
 int32_t ChainLength(const Chains& chains, int32_t chain) {

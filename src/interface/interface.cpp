@@ -73,16 +73,27 @@ GRAPHOPT_API int32_t ImproveHamiltonianPath(int32_t n, int32_t edgeCount,
     if (edgeCount > 0) {
       edgeList.assign(edges, edges + static_cast<std::ptrdiff_t>(edgeCount));
     }
+    // every node needs an edge to a successor: with fewer usable edges than
+    // nodes (n < 2 included) the answer is 0 before anything of size n is
+    // allocated or the n entries of `successors` are read
+    int64_t usableEdges = 0;
+    for (const Edge& edge : edgeList) {
+      if (edge.leftNode >= 0 && edge.leftNode < n && edge.rightNode >= 0 &&
+          edge.rightNode < n && edge.leftNode != edge.rightNode) {
+        ++usableEdges;
+      }
+    }
+    if (n < 2 || usableEdges < n) return 0;
     std::vector<int32_t> pairs;
     if (precedenceCount > 0) {
       pairs.assign(precedences,
                    precedences + 2 * static_cast<std::ptrdiff_t>(precedenceCount));
     }
     std::vector<int32_t> start;
-    if (n > 0) start.assign(successors, successors + n);
+    start.assign(successors, successors + n);
     const std::vector<int32_t> path =
         graphopt::ImprovePath(n, edgeList, pairs, effort, start);
-    if (path.size() != static_cast<std::size_t>(n) || n == 0) return 0;
+    if (path.size() != static_cast<std::size_t>(n)) return 0;
     std::copy(path.begin(), path.end(), successors);
     return 1;
   } catch (...) {

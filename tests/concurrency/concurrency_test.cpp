@@ -1,6 +1,7 @@
 // Many host threads calling the exports at the same moment, on different
 // inputs and on one shared input: every call must give exactly what the same
-// call gives on a single thread. The library is loaded at run time and its
+// call gives on a single thread. Large path inputs, each thread with its own
+// buffer, run side by side as well. The library is loaded at run time and its
 // exports are resolved by name, as a host does. ThreadSanitizer runs this in
 // CI (see .ci/steps/10-sanitizers.sh).
 #include <gtest/gtest.h>
@@ -17,12 +18,16 @@
 
 #include "graphopt.h"
 #include "loaded_library.h"
+#include "planted_instances.h"
+#include "result_check.h"
 
 namespace {
 
 using GraphExport = int32_t(int32_t, int32_t, const Edge*, int32_t*);
 using SuccessorsExport = void(int32_t, const int32_t*, int32_t*);
 using MagicExport = int32_t();
+using ImproveExport = int32_t(int32_t, int32_t, const Edge*, int32_t,
+                              const int32_t*, int32_t, int32_t*);
 
 constexpr int kThreads = 24;
 constexpr int kRounds = 3;
@@ -99,6 +104,52 @@ Outcome CallSuccessors(SuccessorsExport* function, int32_t n,
                        const std::vector<int32_t>& constraints) {
   Outcome outcome{0, std::vector<int32_t>(constraints.size(), 0)};
   function(n, constraints.data(), outcome.output.data());
+  return outcome;
+}
+
+// A path improvement problem: a graph, precedences (pairs, possibly none
+// or impossible ones) and the start the buffer holds.
+struct ImproveInput {
+  GraphInput graph;
+  std::vector<int32_t> precedences;
+  std::vector<int32_t> start;
+  int32_t effort;
+};
+
+// Planted-cycle graphs; every other input has a few random precedences
+// between low-numbered and high-numbered nodes, which may or may not be
+// feasible; the start is the path export's links or, for every third
+// input, no permutation at all.
+std::vector<ImproveInput> ImproveInputs(GraphExport* path) {
+  std::vector<ImproveInput> inputs;
+  for (int k = 0; k < kInputsPerExport; ++k) {
+    ImproveInput input{RandomGraph(3000u + k, 60, true), {}, {}, k % 2};
+    std::mt19937 random(4000u + k);
+    std::uniform_int_distribution<int32_t> low(0, 29);
+    std::uniform_int_distribution<int32_t> high(30, 59);
+    if (k % 2 == 1) {
+      for (int pair = 0; pair < 4; ++pair) {
+        input.precedences.push_back(low(random));
+        input.precedences.push_back(high(random));
+      }
+    }
+    input.start.assign(60, kUntouched);
+    if (k % 3 != 0) {
+      path(60, static_cast<int32_t>(input.graph.edges.size()),
+           input.graph.edges.data(), input.start.data());
+    }
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+Outcome CallImprove(ImproveExport* function, const ImproveInput& input) {
+  Outcome outcome{0, input.start};
+  outcome.returned = function(
+      input.graph.n, static_cast<int32_t>(input.graph.edges.size()),
+      input.graph.edges.data(),
+      static_cast<int32_t>(input.precedences.size() / 2),
+      input.precedences.data(), input.effort, outcome.output.data());
   return outcome;
 }
 
@@ -199,6 +250,13 @@ Workload SuccessorsWorkload(SuccessorsExport* function,
           {}};
 }
 
+Workload ImproveWorkload(ImproveExport* function,
+                         const std::vector<ImproveInput>& inputs) {
+  return {"ImproveHamiltonianPath",
+          [function, &inputs](int k) { return CallImprove(function, inputs[k]); },
+          {}};
+}
+
 Workload MagicWorkload(MagicExport* function) {
   return {"GetMagicNumber",
           [function](int) {
@@ -233,6 +291,16 @@ TEST_F(Concurrency, PotentialSuccessorsOnManyThreads) {
   RunAtOnce(workloads);
 }
 
+TEST_F(Concurrency, ImproveHamiltonianPathOnManyThreads) {
+  auto* path = Resolve<GraphExport>("HungarianMinimumWeightHamiltonianPath");
+  auto* improve = Resolve<ImproveExport>("ImproveHamiltonianPath");
+  ASSERT_NE(path, nullptr);
+  ASSERT_NE(improve, nullptr);
+  const std::vector<ImproveInput> inputs = ImproveInputs(path);
+  std::vector<Workload> workloads = {ImproveWorkload(improve, inputs)};
+  RunAtOnce(workloads);
+}
+
 // Every export at once, interleaved on every thread.
 TEST_F(Concurrency, AllExportsAtOnce) {
   auto* matching =
@@ -241,6 +309,8 @@ TEST_F(Concurrency, AllExportsAtOnce) {
   auto* successors = Resolve<SuccessorsExport>(
       "IdentifyPotentialSuccessorsFromTopologicalConstraints");
   auto* magic = Resolve<MagicExport>("GetMagicNumber");
+  auto* improve = Resolve<ImproveExport>("ImproveHamiltonianPath");
+  ASSERT_NE(improve, nullptr);
   ASSERT_NE(matching, nullptr);
   ASSERT_NE(path, nullptr);
   ASSERT_NE(successors, nullptr);
@@ -248,12 +318,55 @@ TEST_F(Concurrency, AllExportsAtOnce) {
   const std::vector<GraphInput> matchingInputs = GraphInputs(false);
   const std::vector<GraphInput> pathInputs = GraphInputs(true);
   const std::vector<std::vector<int32_t>> matrixInputs = MatrixInputs();
+  const std::vector<ImproveInput> improveInputs = ImproveInputs(path);
   std::vector<Workload> workloads = {
       MatchingWorkload(matching, matchingInputs), MagicWorkload(magic),
       PathWorkload(path, pathInputs),
-      SuccessorsWorkload(successors, matrixInputs)};
+      SuccessorsWorkload(successors, matrixInputs),
+      ImproveWorkload(improve, improveInputs)};
   RunAtOnce(workloads);
   EXPECT_EQ(workloads[1].expected[0].returned, GRAPHOPT_MAGIC_NUMBER);
+}
+
+// Planted-cycle instances of a few thousand nodes: each solved once on this
+// thread (a permutation over the instance's edges), then by several threads
+// at the same time, each starting at another instance; every call must give
+// the first answer.
+TEST_F(Concurrency, LargeHamiltonianPathInputsSideBySide) {
+  auto* path = Resolve<GraphExport>("HungarianMinimumWeightHamiltonianPath");
+  ASSERT_NE(path, nullptr);
+  std::vector<GraphInput> inputs;
+  std::vector<Outcome> expected;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const graphopt_test::Instance instance = graphopt_test::PlantedCycleInstance(
+        static_cast<int32_t>(1500 + 500 * k), 3.0 / 1000, k % 2 == 0 ? 3 : 1000,
+        99 + k);
+    inputs.push_back({instance.n, instance.edges});
+    expected.push_back(CallGraph(path, inputs.back()));
+    ASSERT_EQ(expected.back().returned, 1) << "n = " << instance.n;
+    ASSERT_EQ(graphopt_test::PermutationFault(instance.n, instance.edges,
+                                              graphopt::SelfEdges::kIgnore,
+                                              expected.back().output),
+              "")
+        << "n = " << instance.n;
+  }
+  constexpr int kLargeThreads = 8;
+  std::vector<std::vector<Outcome>> results(kLargeThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kLargeThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t k = 0; k < inputs.size(); ++k) {
+        results[t].push_back(CallGraph(path, inputs[(k + t) % inputs.size()]));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kLargeThreads; ++t) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      EXPECT_TRUE(results[t][k] == expected[(k + t) % inputs.size()])
+          << "thread " << t << ", instance " << (k + t) % inputs.size();
+    }
+  }
 }
 
 }  // namespace

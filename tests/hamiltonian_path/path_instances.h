@@ -8,7 +8,6 @@
 #include <numeric>
 #include <ostream>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "cost_graph/cost_graph.h"
 #include "graphopt.h"
 #include "instance.h"
+#include "invariants.h"
 
 namespace graphopt_test {
 
@@ -86,61 +86,14 @@ inline PathInstance DrawPathInstance(std::mt19937& random,
   return instance;
 }
 
-// Why `result` is not a set of links of `instance` in which every node has
-// one successor and one predecessor; empty when it is.
+// Empty when `result` gives every node one successor over an edge of the
+// graph, each node being the successor of one node; else what is wrong.
 inline std::string LinkFault(const PathInstance& instance,
                              const std::vector<int32_t>& result) {
-  const int32_t n = instance.n;
-  if (result.size() != static_cast<std::size_t>(n)) return "wrong length";
-  std::set<std::pair<int32_t, int32_t>> links;
-  for (const Edge& e : instance.edges) {
-    if (e.leftNode >= 0 && e.leftNode < n && e.rightNode >= 0 &&
-        e.rightNode < n && e.leftNode != e.rightNode) {
-      links.emplace(e.leftNode, e.rightNode);
-    }
-  }
-  std::vector<bool> hasPredecessor(n, false);
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t j = result[i];
-    if (j < 0 || j >= n)
-      return "successor out of range at " + std::to_string(i);
-    if (hasPredecessor[j]) return "two predecessors of " + std::to_string(j);
-    hasPredecessor[j] = true;
-    if (!links.count({i, j})) {
-      return "link " + std::to_string(i) + " -> " + std::to_string(j) +
-             " is no edge";
-    }
-  }
-  return "";
-}
-
-// The number of cycles that a permutation of the nodes forms.
-inline int32_t CycleCount(const std::vector<int32_t>& successor) {
-  const int32_t n = static_cast<int32_t>(successor.size());
-  std::vector<bool> seen(n, false);
-  int32_t cycles = 0;
-  for (int32_t x = 0; x < n; ++x) {
-    if (seen[x]) continue;
-    ++cycles;
-    for (int32_t y = x; !seen[y]; y = successor[y]) seen[y] = true;
-  }
-  return cycles;
-}
-
-// The total cost of the links, each at the cheapest edge between its nodes.
-inline int64_t LinkCost(const PathInstance& instance,
-                        const std::vector<int32_t>& successor) {
-  const int32_t n = instance.n;
-  std::vector<int64_t> cheapest(n, INT64_MAX);
-  for (const Edge& e : instance.edges) {
-    if (e.leftNode >= 0 && e.leftNode < n && e.rightNode >= 0 &&
-        e.rightNode < n && successor[e.leftNode] == e.rightNode) {
-      cheapest[e.leftNode] = std::min<int64_t>(cheapest[e.leftNode], e.cost);
-    }
-  }
-  int64_t total = 0;
-  for (const int64_t cost : cheapest) total += cost;
-  return total;
+  return graphopt::IsPerfectMatchingOverEdges(
+             instance.n, instance.edges, graphopt::SelfEdges::kIgnore, result)
+             ? ""
+             : "not one successor per node over edges of the graph";
 }
 
 }  // namespace graphopt_test

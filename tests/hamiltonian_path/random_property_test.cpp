@@ -11,20 +11,21 @@
 #include <vector>
 
 #include "hamiltonian_path/hamiltonian_path.h"
+#include "invariants.h"
 #include "path_instances.h"
+#include "path_record.h"
 #include "reference_hamiltonian_path.h"
 
 namespace {
 
-using graphopt::HamiltonianPathGreedyState;
-using graphopt::HamiltonianPathTrace;
 using graphopt::MinimumWeightHamiltonianPath;
-using graphopt_test::CycleCount;
 using graphopt_test::DrawPathInstance;
-using graphopt_test::LinkFault;
 using graphopt_test::Pasteable;
 using graphopt_test::PathInstance;
 using graphopt_test::PathInstanceShape;
+using graphopt_test::PathRecord;
+using graphopt_test::PathStateRecord;
+using graphopt_test::RecordHamiltonianPath;
 using graphopt_test::ReferenceHamiltonianPath;
 
 // Shapes that reach every phase: sparse and dense graphs, with and without a
@@ -55,12 +56,14 @@ std::vector<PathInstanceShape> Shapes() {
 // Checks the contract of one result; returns whether it is a solution.
 bool ExpectSoundResult(const PathInstance& instance,
                        const std::vector<int32_t>& result,
-                       const HamiltonianPathTrace& trace) {
+                       const PathRecord& trace) {
   if (result.empty()) return false;
-  const std::string fault = LinkFault(instance, result);
-  EXPECT_EQ(fault, "") << Pasteable(instance);
-  if (!fault.empty()) return false;
-  if (CycleCount(result) > 1) {
+  const bool links = graphopt::IsPerfectMatchingOverEdges(
+      instance.n, instance.edges, graphopt::SelfEdges::kIgnore, result);
+  EXPECT_TRUE(links) << "not one successor per node over edges of the graph: "
+                     << Pasteable(instance);
+  if (!links) return false;
+  if (!graphopt::FormsOneCycle(result)) {
     EXPECT_GE(trace.cycleBreakCount, trace.cycleBreakBudget)
         << "several cycles although the cut budget was not spent: "
         << Pasteable(instance);
@@ -75,9 +78,9 @@ TEST(HamiltonianPathRandom, ResultsAreLinksOfTheGraphAndOneCycle) {
   for (const PathInstanceShape& shape : Shapes()) {
     for (int32_t round = 0; round < 300; ++round) {
       const PathInstance instance = DrawPathInstance(random, shape);
-      HamiltonianPathTrace trace;
+      PathRecord trace;
       const std::vector<int32_t> result =
-          MinimumWeightHamiltonianPath(instance.n, instance.edges, &trace);
+          RecordHamiltonianPath(instance.n, instance.edges, trace);
       const bool solved = ExpectSoundResult(instance, result, trace);
       if (shape.plantCycle) {
         ++planted;
@@ -93,8 +96,8 @@ TEST(HamiltonianPathRandom, ResultsAreLinksOfTheGraphAndOneCycle) {
   EXPECT_GT(plantedSolved, planted * 3 / 4);
 }
 
-void ExpectSameState(const HamiltonianPathGreedyState& solver,
-                     const HamiltonianPathGreedyState& reference) {
+void ExpectSameState(const PathStateRecord& solver,
+                     const PathStateRecord& reference) {
   EXPECT_EQ(solver.graph, reference.graph);
   EXPECT_EQ(solver.leftPotential, reference.leftPotential);
   EXPECT_EQ(solver.rightPotential, reference.rightPotential);
@@ -109,7 +112,7 @@ void ExpectSameState(const HamiltonianPathGreedyState& solver,
 // Solves `instance` with both and compares everything they report. Returns
 // false when the transcription leaves the int32 range (nothing compared).
 bool ExpectSameAsReference(const PathInstance& instance) {
-  HamiltonianPathTrace expected;
+  PathRecord expected;
   std::vector<int32_t> expectedResult;
   try {
     expectedResult =
@@ -121,9 +124,9 @@ bool ExpectSameAsReference(const PathInstance& instance) {
                   << " failed: " << Pasteable(instance);
     return true;
   }
-  HamiltonianPathTrace actual;
+  PathRecord actual;
   const std::vector<int32_t> result =
-      MinimumWeightHamiltonianPath(instance.n, instance.edges, &actual);
+      RecordHamiltonianPath(instance.n, instance.edges, actual);
   SCOPED_TRACE(Pasteable(instance));
   EXPECT_EQ(result, expectedResult);
   {
@@ -152,8 +155,8 @@ TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionStepByStep) {
     for (int32_t round = 0; round < 200; ++round) {
       const PathInstance instance = DrawPathInstance(random, shape);
       ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
-      HamiltonianPathTrace trace;
-      MinimumWeightHamiltonianPath(instance.n, instance.edges, &trace);
+      PathRecord trace;
+      RecordHamiltonianPath(instance.n, instance.edges, trace);
       withAttempts += trace.attemptCount > 0 ? 1 : 0;
       if (testing::Test::HasFailure()) return;
     }
@@ -198,9 +201,9 @@ TEST(HamiltonianPathRandom, HugeCostsAgreeWhereThe32BitRunStaysInRange) {
     if (round % 4 == 1) shape.maximumCost = spread;
     const PathInstance instance = DrawPathInstance(random, shape);
     if (ExpectSameAsReference(instance)) ++compared;
-    HamiltonianPathTrace trace;
+    PathRecord trace;
     const std::vector<int32_t> result =
-        MinimumWeightHamiltonianPath(instance.n, instance.edges, &trace);
+        RecordHamiltonianPath(instance.n, instance.edges, trace);
     ExpectSoundResult(instance, result, trace);
     if (testing::Test::HasFailure()) return;
   }
@@ -230,9 +233,9 @@ TEST(HamiltonianPathRandom, ExtremeCostsGiveSoundResults) {
     for (Edge& edge : instance.edges) {
       edge.cost = kCosts[std::uniform_int_distribution<int>(0, 6)(random)];
     }
-    HamiltonianPathTrace trace;
+    PathRecord trace;
     const std::vector<int32_t> result =
-        MinimumWeightHamiltonianPath(instance.n, instance.edges, &trace);
+        RecordHamiltonianPath(instance.n, instance.edges, trace);
     solved += ExpectSoundResult(instance, result, trace) ? 1 : 0;
     if (testing::Test::HasFailure()) return;
   }

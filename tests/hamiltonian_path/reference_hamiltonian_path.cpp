@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cost_graph/cost_graph.h"
+#include "transcription.h"
 
 namespace graphopt_test {
 namespace {
@@ -16,35 +17,13 @@ using graphopt::Entry;
 using graphopt::INFINITE_COST;
 using graphopt::UNMATCHED;
 
-// The reference stops the test run instead of aborting, so that a broken
-// invariant shows up as a failing test with its input.
-void Require(bool condition, const char* what) {
-  if (!condition) throw std::logic_error(what);
-}
-
-// int32 arithmetic that reports leaving the int32 range instead of
-// overflowing: the caller then knows the input is outside what the 32-bit
-// algorithm handles.
-int32_t Add(int32_t a, int32_t b) {
-  int32_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) throw std::overflow_error("int32");
-  return sum;
-}
-int32_t Sub(int32_t a, int32_t b) {
-  int32_t difference;
-  if (__builtin_sub_overflow(a, b, &difference)) {
-    throw std::overflow_error("int32");
-  }
-  return difference;
-}
-
 }  // namespace
 
-std::vector<int32_t> ReferenceHamiltonianPath(
-    int32_t n, const std::vector<Edge>& edges,
-    graphopt::HamiltonianPathTrace* trace) {
+std::vector<int32_t> ReferenceHamiltonianPath(int32_t n,
+                                              const std::vector<Edge>& edges,
+                                              PathRecord* trace) {
   std::optional<CostGraph> built =
-      graphopt::BuildCostGraph(n, edges, graphopt::SelfEdges::kIgnore);
+      TranscribedCostGraph(n, edges, graphopt::SelfEdges::kIgnore);
   if (!built || n == 0) return {};
   CostGraph& graph = *built;
   const int32_t LAST_NODE = n - 1;
@@ -115,7 +94,7 @@ std::vector<int32_t> ReferenceHamiltonianPath(
     }
   }
 
-  auto record = [&](graphopt::HamiltonianPathGreedyState& state) {
+  auto record = [&](PathStateRecord& state) {
     state.graph = graph;
     state.leftPotential.assign(leftPotential.begin(), leftPotential.end());
     state.rightPotential.assign(rightPotential.begin(), rightPotential.end());

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "graphopt.h"
-#include "hamiltonian_path/hamiltonian_path.h"
+#include "path_record.h"
 
 namespace graphopt_test {
 
-// Fills `trace` (when given) with the same fields the solver fills. Throws
-// std::overflow_error when a value would leave the int32 range (the input is
-// then outside what the 32-bit algorithm handles) and std::logic_error when
-// one of its invariant checks fails.
-std::vector<int32_t> ReferenceHamiltonianPath(
-    int32_t n, const std::vector<Edge>& edges,
-    graphopt::HamiltonianPathTrace* trace = nullptr);
+// Fills `trace` (when given) with the same fields RecordHamiltonianPath
+// fills. Throws std::overflow_error when a value would leave the int32 range
+// and std::logic_error when one of its invariant checks fails
+// (transcription.h).
+std::vector<int32_t> ReferenceHamiltonianPath(int32_t n,
+                                              const std::vector<Edge>& edges,
+                                              PathRecord* trace = nullptr);
 
 }  // namespace graphopt_test
 

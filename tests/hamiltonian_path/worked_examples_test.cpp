@@ -8,14 +8,18 @@
 
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "path_instances.h"
+#include "path_record.h"
 
 namespace {
 
-using graphopt::HamiltonianPathTrace;
 using graphopt::MinimumWeightHamiltonianPath;
 using graphopt::UNMATCHED;
+using graphopt_test::FOUR_NODE_PATH_RUN;
+using graphopt_test::FOUR_NODE_PATH_SUCCESSORS;
 using graphopt_test::Pasteable;
 using graphopt_test::PathInstance;
+using graphopt_test::PathRecord;
+using graphopt_test::RecordHamiltonianPath;
 
 struct WorkedExample {
   const char* name;
@@ -129,15 +133,9 @@ const WorkedExample kExamples[] = {
     // two attempts from node 2 with a cut of the cycle 0 -> 2 -> 0 between
     // them (see FourNodeRunCutsOnceAndSucceeds for the details)
     {"FourNodeRun",
-     4,
-     {{0, 2, 2},
-      {1, 0, 3},
-      {1, 3, 1},
-      {2, 0, 3},
-      {2, 1, 0},
-      {2, 3, 2},
-      {3, 1, 4}},
-     {2, 0, 3, 1},
+     FOUR_NODE_PATH_RUN.n,
+     FOUR_NODE_PATH_RUN.edges,
+     FOUR_NODE_PATH_SUCCESSORS,
      {2, 1, 0, 4},
      {2, 0, 0, 0},
      {1, 2, 1, 1},
@@ -153,10 +151,11 @@ class WorkedExampleTest : public testing::TestWithParam<WorkedExample> {};
 TEST_P(WorkedExampleTest, GreedyStateAndResult) {
   const WorkedExample& example = GetParam();
   SCOPED_TRACE(Pasteable(PathInstance{example.n, example.edges}));
-  HamiltonianPathTrace trace;
+  PathRecord trace;
   const std::vector<int32_t> result =
-      MinimumWeightHamiltonianPath(example.n, example.edges, &trace);
+      RecordHamiltonianPath(example.n, example.edges, trace);
   EXPECT_EQ(result, example.result);
+  EXPECT_EQ(MinimumWeightHamiltonianPath(example.n, example.edges), result);
   EXPECT_EQ(trace.greedy.leftPotential, example.leftPotential);
   EXPECT_EQ(trace.greedy.rightPotential, example.rightPotential);
   EXPECT_EQ(trace.greedy.tightEdgeCount, example.tightEdgeCount);
@@ -182,8 +181,8 @@ TEST(HamiltonianPathGreedy, TightPrefixExchangeOrder) {
   const std::vector<Edge> edges = {{0, 1, 9}, {0, 2, 4}, {0, 3, 7}, {0, 4, 4},
                                    {1, 0, 0}, {2, 1, 0}, {3, 2, 0}, {2, 3, 0},
                                    {4, 0, 0}, {1, 4, 0}};
-  HamiltonianPathTrace trace;
-  MinimumWeightHamiltonianPath(5, edges, &trace);
+  PathRecord trace;
+  RecordHamiltonianPath(5, edges, trace);
   const std::vector<graphopt::Entry> expected = {
       {2, 4}, {4, 4}, {3, 7}, {1, 9}};
   EXPECT_EQ(trace.greedy.graph[0], expected);
@@ -198,12 +197,10 @@ TEST(HamiltonianPathGreedy, TightPrefixExchangeOrder) {
 // its entry of reduced cost -1, makes a dual step of 1 at right node 3 and
 // ends at the free right node 0.
 TEST(HamiltonianPathWorkedRun, FourNodeRunCutsOnceAndSucceeds) {
-  const std::vector<Edge> edges = {{0, 2, 2}, {1, 0, 3}, {1, 3, 1}, {2, 0, 3},
-                                   {2, 1, 0}, {2, 3, 2}, {3, 1, 4}};
-  HamiltonianPathTrace trace;
-  const std::vector<int32_t> result =
-      MinimumWeightHamiltonianPath(4, edges, &trace);
-  EXPECT_EQ(result, (std::vector<int32_t>{2, 0, 3, 1}));
+  PathRecord trace;
+  const std::vector<int32_t> result = RecordHamiltonianPath(
+      FOUR_NODE_PATH_RUN.n, FOUR_NODE_PATH_RUN.edges, trace);
+  EXPECT_EQ(result, FOUR_NODE_PATH_SUCCESSORS);
 
   const std::vector<graphopt::Entry> greedyList2 = {{1, 0}, {0, 3}, {3, 2}};
   EXPECT_EQ(trace.greedy.graph[2], greedyList2);
@@ -237,8 +234,8 @@ TEST(HamiltonianPathWorkedRun, FourNodeRunCutsOnceAndSucceeds) {
 TEST(HamiltonianPathWorkedRun, SixNodesFailWithoutSlack) {
   const std::vector<Edge> edges = {{0, 1, 0}, {1, 2, 0}, {2, 3, 0},
                                    {3, 0, 0}, {4, 5, 0}, {5, 4, 0}};
-  HamiltonianPathTrace trace;
-  EXPECT_TRUE(MinimumWeightHamiltonianPath(6, edges, &trace).empty());
+  PathRecord trace;
+  EXPECT_TRUE(RecordHamiltonianPath(6, edges, trace).empty());
   EXPECT_EQ(trace.greedy.currentMatchingCardinality, 5);
   EXPECT_EQ(trace.startingLeftNodes, (std::vector<int32_t>{3}));
   EXPECT_EQ(trace.failedAttemptCount, 1);
@@ -262,9 +259,8 @@ TEST(HamiltonianPathWorkedRun, ParkedEntryIsUsedOnceThePathsChange) {
   const std::vector<Edge> edges = {{0, 1, 0},  {0, 3, 0}, {1, 0, 5},
                                    {1, 2, 0},  {1, 3, 2}, {2, 0, 0},
                                    {2, 1, -1}, {3, 2, 0}, {0, 0, 0}};
-  HamiltonianPathTrace trace;
-  const std::vector<int32_t> result =
-      MinimumWeightHamiltonianPath(4, edges, &trace);
+  PathRecord trace;
+  const std::vector<int32_t> result = RecordHamiltonianPath(4, edges, trace);
   EXPECT_EQ(result, (std::vector<int32_t>{1, 3, 0, 2}));
   EXPECT_EQ(trace.greedy.leftPotential, (std::vector<int64_t>{0, 0, -1, 0}));
   EXPECT_EQ(trace.greedy.rightPotential, (std::vector<int64_t>{0, 0, 0, 0}));
@@ -298,9 +294,8 @@ TEST(HamiltonianPathWorkedRun, BudgetSpentReturnsSeveralCycles) {
       {3, 4, 2},  {1, 5, 6},  {0, 1, 13}, {3, 0, 15}, {4, 2, 20}, {0, 2, 20},
       {5, 2, 5},  {5, 3, 12}, {2, 5, 16}, {0, 3, 1},  {2, 1, 2},  {5, 1, 6},
       {4, 0, 1},  {2, 0, 1},  {4, 5, 10}};
-  HamiltonianPathTrace trace;
-  const std::vector<int32_t> result =
-      MinimumWeightHamiltonianPath(6, edges, &trace);
+  PathRecord trace;
+  const std::vector<int32_t> result = RecordHamiltonianPath(6, edges, trace);
   EXPECT_EQ(result, (std::vector<int32_t>{3, 5, 1, 4, 0, 2}));
   EXPECT_EQ(trace.cycleBreakBudget, 192);
   EXPECT_EQ(trace.cycleBreakCount, 192);

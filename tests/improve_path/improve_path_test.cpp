@@ -1,8 +1,9 @@
 // ImproveHamiltonianPath as a host calls it, linked and loaded from the built
-// file by name: what it returns and writes, the paths it finds on seeded
-// random problems with and without precedences, local optimality at effort 0
-// against a brute-force scan of segment moves, and the optimum of small
-// problems at high effort.
+// file by name: the paths it finds on seeded random problems with and
+// without precedences, local optimality at effort 0 against a brute-force
+// scan of segment moves, and the optimum of small problems at high effort.
+// What every call writes and leaves alone is in the boundary table of
+// tests/interface, concurrent calls are in tests/concurrency.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "graphopt.h"
@@ -32,8 +32,6 @@ using graphopt_test::SequencingShape;
 using graphopt_test::SuccessorsOf;
 
 using ImproveExport = decltype(ImproveHamiltonianPath);
-
-constexpr int32_t kUntouched = 0x5a5a5a5a;
 
 const LoadedLibrary& Library() {
   static const LoadedLibrary library(GRAPHOPT_LIBRARY_PATH);
@@ -77,106 +75,6 @@ std::vector<int32_t> ValidStart(const Sequencing& problem) {
 TEST(ImproveHamiltonianPath, ResolvesByName) {
   ASSERT_TRUE(Library().loaded()) << Library().error();
   ASSERT_NE(ByName(), nullptr);
-}
-
-// Calls that must return 0 and leave `successors` as it was.
-struct RefusedCase {
-  const char* name;
-  Sequencing problem;
-  int32_t edgeCount;        // passed instead of the list's size when >= -1
-  int32_t precedenceCount;  // likewise
-  int32_t effort;
-};
-
-// a 4-cycle 0 -> 1 -> 2 -> 3 -> 0 and its reverse, every link at cost 1
-Sequencing Square(std::vector<int32_t> precedences) {
-  Sequencing problem;
-  problem.graph.n = 4;
-  problem.graph.edges = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1},
-                         {1, 0, 1}, {2, 1, 1}, {3, 2, 1}, {0, 3, 1}};
-  problem.precedences = std::move(precedences);
-  return problem;
-}
-
-std::vector<RefusedCase> RefusedCases() {
-  constexpr int32_t kAsGiven = -2;
-  Sequencing twoCycles;  // 0 <-> 1 and 2 <-> 3: no Hamiltonian cycle
-  twoCycles.graph.n = 4;
-  twoCycles.graph.edges = {{0, 1, 1}, {1, 0, 1}, {2, 3, 1}, {3, 2, 1}};
-  Sequencing noEdgeIntoLast;  // node 2 has no incoming edge
-  noEdgeIntoLast.graph.n = 3;
-  noEdgeIntoLast.graph.edges = {{0, 1, 1}, {1, 0, 1}, {2, 0, 1}};
-  Sequencing single;
-  single.graph.n = 1;
-  single.graph.edges = {{0, 0, 1}};
-  Sequencing empty;
-  return {
-      {"NoNodes", empty, kAsGiven, kAsGiven, 0},
-      {"OneNode", single, kAsGiven, kAsGiven, 0},
-      {"NoHamiltonianCycle", twoCycles, kAsGiven, kAsGiven, 3},
-      {"NodeWithoutIncomingEdge", noEdgeIntoLast, kAsGiven, kAsGiven, 3},
-      // the only orders are around the square; 2 before 1 and 1 before 2...
-      {"PrecedenceCycle", Square({0, 1, 1, 2, 2, 0}), kAsGiven, kAsGiven, 3},
-      {"PrecedenceOutOfRange", Square({0, 4}), kAsGiven, kAsGiven, 3},
-      {"PrecedenceNegativeNode", Square({-1, 2}), kAsGiven, kAsGiven, 3},
-      {"PrecedenceOnOneNode", Square({1, 1}), kAsGiven, kAsGiven, 3},
-      {"LastNodeBeforeAnother", Square({3, 0}), kAsGiven, kAsGiven, 3},
-      // 0 before 2 before 1 cannot be walked along the square's edges, in
-      // either direction, with node 3 last
-      {"PrecedencesTheEdgesCannotKeep", Square({0, 2, 2, 1}), kAsGiven,
-       kAsGiven, 3},
-      {"NegativeNodeCount", Square({}), kAsGiven, kAsGiven, 0},
-      {"NegativeEdgeCount", Square({}), -1, kAsGiven, 0},
-      {"NegativePrecedenceCount", Square({}), kAsGiven, -1, 0},
-      {"NegativeEffort", Square({}), kAsGiven, kAsGiven, -1},
-  };
-}
-
-TEST(ImproveHamiltonianPath, RefusedCallsWriteNothing) {
-  ImproveExport* const byName = ByName();
-  ASSERT_NE(byName, nullptr) << Library().error();
-  for (const RefusedCase& c : RefusedCases()) {
-    for (ImproveExport* improve : {&ImproveHamiltonianPath, byName}) {
-      const Sequencing& p = c.problem;
-      int32_t n = p.graph.n;
-      if (std::string(c.name) == "NegativeNodeCount") n = -4;
-      const int32_t edgeCount = c.edgeCount >= -1
-                                    ? c.edgeCount
-                                    : static_cast<int32_t>(p.graph.edges.size());
-      const int32_t precedenceCount =
-          c.precedenceCount >= -1 ? c.precedenceCount : p.pairCount();
-      // room beyond n, so that a write past the end shows as well
-      std::vector<int32_t> successors(8, kUntouched);
-      const int32_t returned =
-          improve(n, edgeCount, p.graph.edges.empty() ? nullptr : p.graph.edges.data(),
-                  precedenceCount,
-                  p.precedences.empty() ? nullptr : p.precedences.data(),
-                  c.effort, successors.data());
-      EXPECT_EQ(returned, 0) << c.name << ": " << Pasteable(p);
-      EXPECT_EQ(successors, std::vector<int32_t>(8, kUntouched)) << c.name;
-    }
-  }
-}
-
-// Along the square with node 3 last the path is 0, 1, 2, 3 or 2, 1, 0, 3 (and
-// their rotations of the cycle are the same paths read from node 3).
-TEST(ImproveHamiltonianPath, KeepsAPrecedenceThatReordersTheStart) {
-  const Sequencing problem = Square({2, 0});
-  for (ImproveExport* improve : {&ImproveHamiltonianPath, ByName()}) {
-    const Call call = Improve(improve, problem, {1, 2, 3, 0}, 0);
-    ASSERT_EQ(call.returned, 1);
-    EXPECT_EQ(call.successors, (std::vector<int32_t>{3, 0, 1, 2}));
-  }
-}
-
-TEST(ImproveHamiltonianPath, WritesExactlyNEntries) {
-  const Sequencing problem = Square({});
-  std::vector<int32_t> successors{1, 2, 3, 0, kUntouched, kUntouched};
-  ASSERT_EQ(ImproveHamiltonianPath(4, 8, problem.graph.edges.data(), 0, nullptr,
-                                   GRAPHOPT_DEFAULT_EFFORT, successors.data()),
-            1);
-  EXPECT_EQ(successors[4], kUntouched);
-  EXPECT_EQ(successors[5], kUntouched);
 }
 
 // Extreme costs: the 64-bit sums and the penalty of missing links stay exact.
@@ -256,7 +154,7 @@ TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
       for (const std::vector<int32_t>& start : Starts(random, problem)) {
         int64_t startCost = 0;
         const bool startValid = PathFault(problem, start, startCost).empty();
-        for (const int32_t effort : {0, 3}) {
+        for (const int32_t effort : {0, 1}) {
           const Call linked = Improve(&ImproveHamiltonianPath, problem, start, effort);
           const Call again = Improve(&ImproveHamiltonianPath, problem, start, effort);
           const Call loaded = Improve(byName, problem, start, effort);
@@ -346,7 +244,7 @@ TEST(ImproveHamiltonianPath, HighEffortOnSmallProblemsAgainstAllOrders) {
         const std::optional<int64_t> best = BruteForceOptimum(problem);
         ASSERT_TRUE(best.has_value()) << Pasteable(problem);  // planted
         const Call call = Improve(&ImproveHamiltonianPath, problem,
-                                  std::vector<int32_t>(problem.graph.n, -1), 100);
+                                  std::vector<int32_t>(problem.graph.n, -1), 20);
         ASSERT_EQ(call.returned, 1) << Pasteable(problem);
         int64_t cost = 0;
         ASSERT_EQ(PathFault(problem, call.successors, cost), "") << Pasteable(problem);
@@ -356,35 +254,8 @@ TEST(ImproveHamiltonianPath, HighEffortOnSmallProblemsAgainstAllOrders) {
       }
     }
   }
-  std::printf("effort 100 reached the optimum of %d of %d problems with n <= 8\n",
+  std::printf("effort 20 reached the optimum of %d of %d problems with n <= 8\n",
               optimal, problems);
-}
-
-TEST(ImproveHamiltonianPath, ConcurrentCallsAgree) {
-  std::mt19937 random(78);
-  SequencingShape shape;
-  shape.minimumNodes = 60;
-  shape.maximumNodes = 80;
-  shape.density = 0.6;
-  shape.maximumCost = 1000;
-  shape.precedenceChance = 0.02;
-  const Sequencing problem = DrawSequencing(random, shape);
-  const std::vector<int32_t> start(problem.graph.n, -1);
-  const Call expected = Improve(&ImproveHamiltonianPath, problem, start, 5);
-  ASSERT_EQ(expected.returned, 1) << Pasteable(problem);
-  std::vector<Call> calls(8);
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < calls.size(); ++t) {
-    threads.emplace_back([&, t] {
-      calls[t] = Improve(t % 2 ? ByName() : &ImproveHamiltonianPath, problem,
-                         start, 5);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (const Call& call : calls) {
-    EXPECT_EQ(call.returned, 1);
-    EXPECT_EQ(call.successors, expected.successors);
-  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "certificate.h"
 #include "hungarian/hungarian.h"
 #include "instances.h"
 
@@ -20,15 +19,13 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 void ExpectOptimal(const Instance& instance) {
-  graphopt::MatchingTrace trace;
-  const std::vector<int32_t> result = graphopt::MinimumWeightPerfectMatching(
-      instance.n, instance.edges, &trace);
+  graphopt::PerfectMatchingState state;
+  const std::vector<int32_t> result = SolveInto(instance, state);
   const std::optional<int64_t> optimum = BruteForceOptimum(instance);
   ASSERT_EQ(result.empty(), !optimum.has_value()) << Pasteable(instance);
   if (!optimum) return;
   EXPECT_EQ(MatchingCost(instance, result), optimum) << Pasteable(instance);
-  EXPECT_EQ(graphopt_test::CertificateFault(trace, result), "")
-      << Pasteable(instance);
+  EXPECT_TRUE(graphopt_test::Certified(state, result)) << Pasteable(instance);
 }
 
 struct ExtremeCase {

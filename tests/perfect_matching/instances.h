@@ -17,7 +17,9 @@
 
 #include "cost_graph/cost_graph.h"
 #include "graphopt.h"
+#include "hungarian/hungarian_state.h"
 #include "instance.h"
+#include "invariants.h"
 
 namespace graphopt_test {
 
@@ -115,18 +117,33 @@ inline std::optional<int64_t> BruteForceOptimum(const Instance& instance) {
 // instance, else nothing.
 inline std::optional<int64_t> MatchingCost(const Instance& instance,
                                            const std::vector<int32_t>& result) {
-  const int32_t n = instance.n;
-  if (static_cast<int32_t>(result.size()) != n) return std::nullopt;
-  const std::vector<std::optional<int64_t>> matrix = CostMatrix(instance);
-  std::vector<bool> used(n, false);
-  int64_t total = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t j = result[i];
-    if (j < 0 || j >= n || used[j] || !matrix[i * n + j]) return std::nullopt;
-    used[j] = true;
-    total += *matrix[i * n + j];
+  if (!graphopt::IsPerfectMatchingOverEdges(
+          instance.n, instance.edges, graphopt::SelfEdges::kKeep, result)) {
+    return std::nullopt;
   }
+  const int32_t n = instance.n;
+  const std::vector<std::optional<int64_t>> matrix = CostMatrix(instance);
+  int64_t total = 0;
+  for (int32_t i = 0; i < n; ++i) total += *matrix[i * n + result[i]];
   return total;
+}
+
+// The solver run into `state`, which the test then reads; returns its
+// result as MinimumWeightPerfectMatching would.
+inline std::vector<int32_t> SolveInto(const Instance& instance,
+                                      graphopt::PerfectMatchingState& state) {
+  if (!graphopt::SolvePerfectMatching(instance.n, instance.edges, state)) {
+    return {};
+  }
+  return state.leftMatchedTo;
+}
+
+// Whether the final potentials certify `result` optimal: no entry of
+// negative reduced cost, every matched pair tight.
+inline bool Certified(const graphopt::PerfectMatchingState& state,
+                      const std::vector<int32_t>& result) {
+  return graphopt::PotentialsCertifyMatching(state.graph, state.leftPotential,
+                                             state.rightPotential, result);
 }
 
 }  // namespace graphopt_test

@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "certificate.h"
 #include "graphopt.h"
 #include "hungarian/hungarian.h"
 #include "instances.h"
@@ -42,13 +41,12 @@ TEST_P(RandomProperty, OptimalPerfectMatchingExactlyWhenOneExists) {
     const Instance instance = DrawInstance(random, GetParam().shape);
     const std::optional<int64_t> optimum = BruteForceOptimum(instance);
 
-    graphopt::MatchingTrace trace;
-    const std::vector<int32_t> result = graphopt::MinimumWeightPerfectMatching(
-        instance.n, instance.edges, &trace);
+    graphopt::PerfectMatchingState state;
+    const std::vector<int32_t> result = SolveInto(instance, state);
     ASSERT_EQ(result.empty(), !optimum.has_value()) << Pasteable(instance);
     if (optimum) {
       ASSERT_EQ(MatchingCost(instance, result), optimum) << Pasteable(instance);
-      ASSERT_EQ(graphopt_test::CertificateFault(trace, result), "")
+      ASSERT_TRUE(graphopt_test::Certified(state, result))
           << Pasteable(instance);
     }
 

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <vector>
 
-#include "hungarian/hungarian.h"
+#include "hungarian/hungarian_state.h"
 #include "instances.h"
 #include "reference_matching.h"
 
@@ -45,47 +46,45 @@ TEST_P(ReferenceComparison, SameResultAndFinalState) {
   int withPotentialChange = 0;  // instances whose searches changed potentials
   for (int run = 0; run < c.instanceCount && differences < 3; ++run) {
     const graphopt_test::Instance instance = DrawInstance(random, c.shape);
-    const graphopt_test::ReferenceMatching expected =
-        graphopt_test::SolveReferenceMatching(instance.n, instance.edges);
+    graphopt_test::ReferenceMatching expected;
+    try {
+      expected =
+          graphopt_test::SolveReferenceMatching(instance.n, instance.edges);
+    } catch (const std::logic_error& error) {
+      FAIL() << "the transcription's check " << error.what()
+             << " failed: " << Pasteable(instance);
+    }
     ASSERT_FALSE(expected.outOfRange) << Pasteable(instance);
 
-    graphopt::MatchingTrace trace;
-    const std::vector<int32_t> result = graphopt::MinimumWeightPerfectMatching(
-        instance.n, instance.edges, &trace);
+    graphopt::PerfectMatchingState state;
+    const std::vector<int32_t> result = SolveInto(instance, state);
     const auto fail = [&](const char* what) {
       ++differences;
       ADD_FAILURE() << what << " differs on " << Pasteable(instance);
     };
     if (!expected.result.empty()) ++solved;
-    if (expected.potentialChangeCount > 0) ++withPotentialChange;
+    if (expected.dualStepCount > 0) ++withPotentialChange;
     if (result != expected.result) {
       fail("the result");
       continue;
     }
     if (!expected.built || instance.n == 0) continue;
-    std::vector<std::vector<std::pair<int32_t, int32_t>>> lists;
-    for (const auto& list : trace.graph) {
-      lists.emplace_back();
-      for (const graphopt::Entry& entry : list) {
-        lists.back().emplace_back(entry.rightNode, entry.cost);
-      }
-    }
     const std::vector<int64_t> leftPotential(expected.leftPotential.begin(),
                                              expected.leftPotential.end());
     const std::vector<int64_t> rightPotential(expected.rightPotential.begin(),
                                               expected.rightPotential.end());
-    if (trace.leftPotential != leftPotential)
+    if (state.leftPotential != leftPotential)
       fail("leftPotential");
-    else if (trace.rightPotential != rightPotential)
+    else if (state.rightPotential != rightPotential)
       fail("rightPotential");
-    else if (trace.tightEdgeCount != expected.tightEdgeCount) {
+    else if (state.tightEdgeCount != expected.tightEdgeCount) {
       fail("tightEdgeCount");
-    } else if (lists != expected.lists) {
+    } else if (state.graph != expected.lists) {
       fail("the order of the lists");
-    } else if (trace.searchCount != expected.searchCount) {
+    } else if (state.searchCount != expected.searchCount) {
       fail("the number of searches");
-    } else if (trace.potentialChangeCount != expected.potentialChangeCount) {
-      fail("the number of potential changes");
+    } else if (state.dualStepCount != expected.dualStepCount) {
+      fail("the number of dual steps");
     }
   }
   // how much of the search the shape exercised, in the test's XML report

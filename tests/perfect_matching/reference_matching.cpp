@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "transcription.h"
 
 namespace graphopt_test {
 namespace {
@@ -10,54 +14,18 @@ namespace {
 constexpr int32_t UNMATCHED = -1;
 constexpr int32_t INFINITE_COST = std::numeric_limits<int32_t>::max();
 
-using Entry = std::pair<int32_t, int32_t>;  // (right node, cost)
-
-// 32-bit arithmetic that notices when it leaves the range instead of
-// overflowing.
-struct OutOfRange {};
-int32_t Add(int32_t a, int32_t b) {
-  int32_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) throw OutOfRange{};
-  return sum;
-}
-int32_t Sub(int32_t a, int32_t b) {
-  int32_t difference;
-  if (__builtin_sub_overflow(a, b, &difference)) throw OutOfRange{};
-  return difference;
-}
+using graphopt::Entry;
 
 void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
   // cost graph
-  std::vector<std::vector<Entry>> lists(n);
-  std::vector<int32_t> leftDegree(n, 0);
-  std::vector<int32_t> rightDegree(n, 0);
+  std::optional<graphopt::CostGraph> built =
+      TranscribedCostGraph(n, edges, graphopt::SelfEdges::kKeep);
+  if (!built) return;
+  graphopt::CostGraph& lists = *built;
   auto enters = [n](const Edge& e) {
     return e.leftNode >= 0 && e.leftNode < n && e.rightNode >= 0 &&
            e.rightNode < n;
   };
-  for (const Edge& e : edges) {
-    if (enters(e)) {
-      leftDegree[e.leftNode] += 1;
-      rightDegree[e.rightNode] += 1;
-    }
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    if (leftDegree[i] == 0 || rightDegree[i] == 0) return;
-  }
-  for (int32_t i = 0; i < n; ++i) lists[i].reserve(leftDegree[i]);
-  for (const Edge& e : edges) {
-    if (enters(e)) lists[e.leftNode].push_back({e.rightNode, e.cost});
-  }
-  for (std::vector<Entry>& list : lists) {
-    std::sort(list.begin(), list.end());
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      if (kept == 0 || list[k].first != list[kept - 1].first) {
-        list[kept++] = list[k];
-      }
-    }
-    list.resize(kept);
-  }
   out.built = true;
   if (n == 0) return;
 
@@ -76,9 +44,9 @@ void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
 
   // 1. left potentials
   for (int32_t i = 0; i < n; ++i) {
-    int32_t smallest = lists[i][0].second;
+    int32_t smallest = lists[i][0].cost;
     for (const Entry& entry : lists[i])
-      smallest = std::min(smallest, entry.second);
+      smallest = std::min(smallest, entry.cost);
     leftPotential[i] = smallest;
   }
   // 2. right potentials, from the input edges
@@ -92,7 +60,7 @@ void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
     std::vector<Entry>& list = lists[i];
     int32_t w = 0;
     for (int32_t k = 0; k < static_cast<int32_t>(list.size()); ++k) {
-      if (Sub(list[k].second, rightPotential[list[k].first]) ==
+      if (Sub(list[k].cost, rightPotential[list[k].rightNode]) ==
           leftPotential[i]) {
         if (k != w) std::swap(list[k], list[w]);
         ++w;
@@ -103,7 +71,7 @@ void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
   // 4. greedy matching
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t k = 0; k < tightEdgeCount[i]; ++k) {
-      const int32_t j = lists[i][k].first;
+      const int32_t j = lists[i][k].rightNode;
       if (rightMatchedTo[j] == UNMATCHED) {
         leftMatchedTo[i] = j;
         rightMatchedTo[j] = i;
@@ -150,8 +118,8 @@ void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
         startingLeftNode = i;
       }
     }
-    if (startingLeftNode == UNMATCHED || !leftNodeQueue.empty())
-      throw OutOfRange{};
+    Require(startingLeftNode != UNMATCHED, "startingLeftNode != UNMATCHED");
+    Require(leftNodeQueue.empty(), "leftNodeQueue.empty()");
     ++out.searchCount;
     leftNodeQueue.push_back(startingLeftNode);
     leftVisited[startingLeftNode] = 1;
@@ -167,11 +135,10 @@ void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
           // C1
           int32_t k = 0;
           while (k < tightEdgeCount[i]) {
-            const int32_t j = list[k].first;
-            const int32_t c = list[k].second;
-            if (Sub(Sub(c, leftPotential[i]), rightPotential[j]) < 0) {
-              throw OutOfRange{};  // a negative reduced cost
-            }
+            const int32_t j = list[k].rightNode;
+            const int32_t c = list[k].cost;
+            Require(Sub(Sub(c, leftPotential[i]), rightPotential[j]) >= 0,
+                    "edge.cost - leftPotential[i] - rightPotential[j] >= 0");
             if (c <= Add(leftPotential[i], rightPotential[j])) {
               if (rightReachedFrom[j] == UNMATCHED) {
                 rightReachedFrom[j] = i;
@@ -194,11 +161,11 @@ void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
         // C3
         for (int32_t k = tightEdgeCount[i];
              k < static_cast<int32_t>(list.size()); ++k) {
-          const int32_t j = list[k].first;
+          const int32_t j = list[k].rightNode;
           if (inTree(j)) continue;
           const int32_t reducedCost =
-              Sub(Sub(list[k].second, rightPotential[j]), leftPotential[i]);
-          if (reducedCost < 0) throw OutOfRange{};
+              Sub(Sub(list[k].cost, rightPotential[j]), leftPotential[i]);
+          Require(reducedCost >= 0, "reducedCost >= 0");
           if (reducedCost < slack[j]) {
             slack[j] = reducedCost;
             slackLeftNode[j] = i;
@@ -209,7 +176,7 @@ void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
       if (freeRightNode != UNMATCHED) break;
 
       // D. minimum slack
-      ++out.potentialChangeCount;
+      ++out.dualStepCount;
       int32_t minimumSlack = INFINITE_COST;
       int32_t minimumSlackRightNode = UNMATCHED;
       for (int32_t j = 0; j < n; ++j) {
@@ -241,7 +208,8 @@ void Solve(int32_t n, const std::vector<Edge>& edges, ReferenceMatching& out) {
         slack[j] = Sub(slack[j], minimumSlack);
         if (slack[j] != 0) continue;
         const int32_t i = slackLeftNode[j];
-        if (i == UNMATCHED) throw OutOfRange{};  // an unrecorded slack at 0
+        // an unrecorded slack reaches 0 only outside the int32 range
+        if (i == UNMATCHED) throw std::overflow_error("int32");
         const int32_t k = slackEdgeIndex[j];
         const int32_t t = tightEdgeCount[i];
         if (k != t) std::swap(lists[i][k], lists[i][t]);
@@ -282,7 +250,7 @@ ReferenceMatching SolveReferenceMatching(int32_t n,
   ReferenceMatching out;
   try {
     Solve(n, edges, out);
-  } catch (const OutOfRange&) {
+  } catch (const std::overflow_error&) {
     out = ReferenceMatching{};
     out.outOfRange = true;
   }

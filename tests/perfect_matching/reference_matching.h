@@ -7,9 +7,9 @@
 #define GRAPHOPT_TESTS_REFERENCE_MATCHING_H
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
+#include "cost_graph/cost_graph.h"
 #include "graphopt.h"
 
 namespace graphopt_test {
@@ -18,18 +18,18 @@ struct ReferenceMatching {
   std::vector<int32_t> result;  // empty when no perfect matching exists
   // Final state, filled whenever the cost graph could be built.
   bool built = false;
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> lists;  // (right
-                                                                // node, cost)
+  graphopt::CostGraph lists;
   std::vector<int32_t> leftPotential;
   std::vector<int32_t> rightPotential;
   std::vector<int32_t> tightEdgeCount;
   int32_t searchCount = 0;
-  int32_t potentialChangeCount = 0;
-  // Set when some sum left the 32-bit range or an invariant of the
-  // algorithm did not hold; nothing else is filled then.
+  int32_t dualStepCount = 0;
+  // Set when some value left the 32-bit range; nothing else is filled then.
   bool outOfRange = false;
 };
 
+// Throws std::logic_error when one of the algorithm's checks fails
+// (transcription.h).
 ReferenceMatching SolveReferenceMatching(int32_t n,
                                          const std::vector<Edge>& edges);
 

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "hungarian/hungarian.h"
+#include "hungarian/hungarian_state.h"
 #include "instances.h"
 
 namespace {
 
 using graphopt::CostGraph;
-using graphopt::MatchingTrace;
 using graphopt::MinimumWeightPerfectMatching;
+using graphopt::PerfectMatchingState;
 
 struct WorkedExample {
   const char* name;
@@ -25,7 +26,7 @@ struct WorkedExample {
   std::vector<int32_t> tightEdgeCount;
   CostGraph lists;
   int32_t searchCount;
-  int32_t potentialChangeCount;
+  int64_t dualStepCount;
 };
 
 const WorkedExample kExamples[] = {
@@ -218,21 +219,22 @@ class WorkedExamples : public testing::TestWithParam<WorkedExample> {};
 TEST_P(WorkedExamples, ResultAndFinalState) {
   const WorkedExample& e = GetParam();
   const graphopt_test::Instance instance{e.n, e.edges};
-  MatchingTrace trace;
-  EXPECT_EQ(MinimumWeightPerfectMatching(e.n, e.edges, &trace), e.result)
+  EXPECT_EQ(MinimumWeightPerfectMatching(e.n, e.edges), e.result)
       << Pasteable(instance);
+  PerfectMatchingState state;
+  EXPECT_EQ(SolveInto(instance, state), e.result);
   if (!e.leftPotential.empty()) {
-    EXPECT_EQ(trace.leftPotential, e.leftPotential);
+    EXPECT_EQ(state.leftPotential, e.leftPotential);
   }
   if (!e.rightPotential.empty()) {
-    EXPECT_EQ(trace.rightPotential, e.rightPotential);
+    EXPECT_EQ(state.rightPotential, e.rightPotential);
   }
   if (!e.tightEdgeCount.empty()) {
-    EXPECT_EQ(trace.tightEdgeCount, e.tightEdgeCount);
+    EXPECT_EQ(state.tightEdgeCount, e.tightEdgeCount);
   }
-  if (!e.lists.empty()) EXPECT_EQ(trace.graph, e.lists);
-  EXPECT_EQ(trace.searchCount, e.searchCount);
-  EXPECT_EQ(trace.potentialChangeCount, e.potentialChangeCount);
+  if (!e.lists.empty()) EXPECT_EQ(state.graph, e.lists);
+  EXPECT_EQ(state.searchCount, e.searchCount);
+  EXPECT_EQ(state.dualStepCount, e.dualStepCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, WorkedExamples, testing::ValuesIn(kExamples),
@@ -243,13 +245,13 @@ INSTANTIATE_TEST_SUITE_P(Examples, WorkedExamples, testing::ValuesIn(kExamples),
 // Left nodes 0 and 1 can only use right node 0: the search from left node 1
 // finds no slack, and there is no result although every node has an edge.
 TEST(WorkedExamplesNoResult, TwoLeftNodesShareTheirOnlyRightNode) {
-  MatchingTrace trace;
-  EXPECT_TRUE(
-      MinimumWeightPerfectMatching(
-          3, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}}, &trace)
-          .empty());
-  EXPECT_EQ(trace.searchCount, 1);
-  EXPECT_EQ(trace.potentialChangeCount, 1);
+  const graphopt_test::Instance instance{
+      3, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}}};
+  EXPECT_TRUE(MinimumWeightPerfectMatching(instance.n, instance.edges).empty());
+  PerfectMatchingState state;
+  EXPECT_TRUE(SolveInto(instance, state).empty());
+  EXPECT_EQ(state.searchCount, 1);
+  EXPECT_EQ(state.dualStepCount, 1);
 }
 
 TEST(WorkedExamplesNoResult, ZeroNodes) {

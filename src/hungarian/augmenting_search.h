@@ -1,0 +1,491 @@
+// The augmenting search that both matching solvers run: from one unmatched
+// left node, grow a tree breadth-first over tight entries, make dual steps
+// (potential changes by the smallest slack) when it can grow no further, and
+// flip the alternating path once the tree reaches an unmatched right node.
+//
+// The phases, in the order a search runs them:
+//   ResetSearch         refill the search state
+//   StartSearch         the starting left node joins the tree
+//   GrowSearchTree      queue passes (ScanTightPrefix, then ScanSlackEntries
+//                       for every left node of the queue) and dual steps
+//                       (MakeDualStep: FindMinimumSlack, ChangePotentials,
+//                       PromoteRecordedEntry, AttachRightNode), until a free
+//                       right node is reached or no slack is left to close
+//   SettlePotentials    apply the potential changes a search deferred
+//   FlipAugmentingPath  the augmentation
+//
+// A solver supplies its differences as a policy type, resolved at compile
+// time, with these members:
+//   using State                  its state, a MatchingState with whatever
+//                                the entry filter reads
+//   UNRECORDED_SLACK             the slack of a right node that no entry has
+//                                reached in this search
+//   DEFERS_POTENTIAL_CHANGES     whether a dual step only records its change
+//                                (see ChangePotentials)
+//   FILTERS_ENTRIES              whether it has an entry filter, the next
+//                                two (see EveryEntryUsable for none)
+//   SkipsTightEntry(state, i, j)  the tight scan passes over entry i -> j
+//                                without testing it
+//   ParksSlackEntry(state, i, j)  the slack scan moves entry i -> j into the
+//                                prefix instead of recording its slack
+//   PROMOTES_POSITION_INSIDE_PREFIX  what a promotion does with a recorded
+//                                position that the prefix has grown over
+//                                (see PromoteRecordedEntry)
+#ifndef GRAPHOPT_AUGMENTING_SEARCH_H
+#define GRAPHOPT_AUGMENTING_SEARCH_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "check.h"
+#include "cost_graph/slack_queue.h"
+#include "hungarian/matching_state.h"
+#include "vocabulary.h"
+
+namespace graphopt {
+
+// The state of the searches of one call, allocated once and refilled by
+// ResetSearch.
+//
+// Slacks are kept relative to the total potential change of the search: the
+// slack of right node j is slackBase[j] - potentialChange. A dual step lowers
+// the slack of every right node outside the tree by the same amount, so it
+// only has to raise potentialChange, and a right node with nothing recorded
+// keeps the base UNRECORDED_SLACK. The recorded slacks also stand in
+// slackQueue, smallest first (see FindMinimumSlack).
+struct SearchState {
+  std::vector<uint8_t> leftVisited;       // per left node: 1 when it belongs
+                                          // to the search tree, else 0
+  std::vector<int32_t> rightReachedFrom;  // per right node: the left node that
+                                          // attached it to the tree, or
+                                          // UNMATCHED
+  std::vector<Cost> slackBase;            // per right node: recorded slack
+                                          // plus potentialChange at the time
+                                          // it was recorded, or
+                                          // UNRECORDED_SLACK
+  std::vector<int32_t> slackLeftNode;     // per right node: the left node
+                                          // whose entry gave the slack, or
+                                          // UNMATCHED
+  std::vector<int32_t> slackEdgeIndex;    // per right node: position of that
+                                          // entry in its list when recorded;
+                                          // read only where slackLeftNode is
+                                          // set, never reset
+  std::vector<Cost> visitChange;          // per left node of the tree: the
+                                          // potentialChange when it joined
+                                          // (deferred potential changes only)
+  std::vector<int32_t> leftNodeQueue;     // every left node of the tree, in
+                                          // the order it joined; the nodes
+                                          // from queueHead on wait to be
+                                          // scanned
+  std::size_t queueHead = 0;
+  std::vector<int32_t> touchedRightNodes;  // right nodes whose entries above
+                                           // differ from their reset values
+  SlackQueue slackQueue;     // the recorded slacks, stale items included
+  Cost potentialChange = 0;  // total potential change of this search
+  // over the left nodes of the tree: the greatest leftPotential less the
+  // potentialChange at which it joined, and the least rightPotential of a
+  // partner plus that change (see PotentialChangeInRange)
+  Cost highestLeftBase = -INFINITE_SLACK;
+  Cost lowestRightBase = INFINITE_SLACK;
+  int32_t freeRightNode = UNMATCHED;  // the unmatched right node the tree
+                                      // reached, or UNMATCHED
+};
+
+// The policy part of a solver whose searches may use every entry: it has no
+// entry filter, and SkipsTightEntry and ParksSlackEntry are never called.
+struct EveryEntryUsable {
+  static constexpr bool FILTERS_ENTRIES = false;
+};
+
+template <typename Policy>
+inline SearchState CreateSearchState(int32_t n) {
+  const std::size_t size = static_cast<std::size_t>(n);
+  SearchState search;
+  search.leftVisited.assign(size, 0);
+  search.rightReachedFrom.assign(size, UNMATCHED);
+  search.slackBase.assign(size, Policy::UNRECORDED_SLACK);
+  search.slackLeftNode.assign(size, UNMATCHED);
+  search.slackEdgeIndex.assign(size, 0);
+  if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
+    search.visitChange.assign(size, 0);
+  }
+  search.leftNodeQueue.reserve(size);
+  return search;
+}
+
+enum class SearchOutcome {
+  kAugmentingPathFound,
+  kNoAugmentingPath,
+  kOutOfRange
+};
+
+// Every slack back to UNRECORDED_SLACK, every slackLeftNode and
+// rightReachedFrom to UNMATCHED, every leftVisited to 0, the queue emptied.
+// Only the entries the previous search touched differ from those values: the
+// left nodes of its tree and the right nodes in touchedRightNodes.
+template <typename Policy>
+inline void ResetSearch(SearchState& search) {
+  for (const int32_t i : search.leftNodeQueue) search.leftVisited[i] = 0;
+  for (const int32_t j : search.touchedRightNodes) {
+    search.rightReachedFrom[j] = UNMATCHED;
+    search.slackBase[j] = Policy::UNRECORDED_SLACK;
+    search.slackLeftNode[j] = UNMATCHED;
+  }
+  search.leftNodeQueue.clear();
+  search.queueHead = 0;
+  search.touchedRightNodes.clear();
+  search.slackQueue.clear();
+  search.potentialChange = 0;
+  search.highestLeftBase = -INFINITE_SLACK;
+  search.lowestRightBase = INFINITE_SLACK;
+  search.freeRightNode = UNMATCHED;
+}
+
+inline bool InTree(const MatchingState& state, const SearchState& search,
+                   int32_t j) {
+  const int32_t partner = state.rightMatchedTo[j];
+  return partner != UNMATCHED && search.leftVisited[partner] != 0;
+}
+
+// Left node i joins the tree and the queue.
+template <typename Policy>
+inline void Visit(const MatchingState& state, SearchState& search, int32_t i) {
+  search.leftVisited[i] = 1;
+  search.leftNodeQueue.push_back(i);
+  if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
+    search.visitChange[i] = search.potentialChange;
+  }
+  search.highestLeftBase = std::max(
+      search.highestLeftBase, state.leftPotential[i] - search.potentialChange);
+  const int32_t j = state.leftMatchedTo[i];
+  if (j != UNMATCHED) {
+    search.lowestRightBase =
+        std::min(search.lowestRightBase,
+                 state.rightPotential[j] + search.potentialChange);
+  }
+}
+
+template <typename Policy>
+inline void StartSearch(const MatchingState& state, SearchState& search,
+                        int32_t startingLeftNode) {
+  const std::vector<int32_t>& leftNodeQueue = search.leftNodeQueue;
+  GRAPHOPT_CHECK(startingLeftNode != UNMATCHED);
+  GRAPHOPT_CHECK(leftNodeQueue.empty());
+  Visit<Policy>(state, search, startingLeftNode);
+  search.freeRightNode = UNMATCHED;
+}
+
+// The current potential of right node j. With deferred changes, a right node
+// inside the tree still owes what its partner has not been given yet (see
+// ChangePotentials); every other potential is stored as it is.
+template <typename Policy>
+inline Cost CurrentRightPotential(const MatchingState& state,
+                                  const SearchState& search, int32_t j) {
+  if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
+    const int32_t partner = state.rightMatchedTo[j];
+    if (partner != UNMATCHED && search.leftVisited[partner] != 0) {
+      return state.rightPotential[j] -
+             (search.potentialChange - search.visitChange[partner]);
+    }
+  }
+  return state.rightPotential[j];
+}
+
+// The current right potentials, read as rightPotential[j].
+template <typename Policy>
+struct CurrentRightPotentials {
+  const MatchingState& state;
+  const SearchState& search;
+  Cost operator[](int32_t j) const {
+    return CurrentRightPotential<Policy>(state, search, j);
+  }
+};
+
+// Right node j, reached from left node i, joins the tree: it ends the
+// augmenting path when it is free, else its partner joins the queue.
+template <typename Policy>
+inline void AttachRightNode(const MatchingState& state, SearchState& search,
+                            int32_t j, int32_t i) {
+  search.rightReachedFrom[j] = i;
+  const int32_t partner = state.rightMatchedTo[j];
+  if (partner == UNMATCHED) {
+    search.freeRightNode = j;
+  } else if (search.leftVisited[partner] == 0) {
+    Visit<Policy>(state, search, partner);
+  }
+}
+
+// Walks the tight prefix of left node i: passes over the entries the policy
+// skips, demotes those that are no longer tight and grows the tree over the
+// rest. Runs to the end of the prefix, so the last free right node met is
+// the one kept.
+//
+// Without an entry filter no entry of a prefix ever has a negative reduced
+// cost, and the scans check it. With one, an entry passed over can go
+// negative under later dual steps; when it is met again it counts as tight.
+template <typename Policy>
+inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
+                            int32_t i) {
+  std::vector<Entry>& list = state.graph[i];
+  const std::vector<Cost>& leftPotential = state.leftPotential;
+  const CurrentRightPotentials<Policy> rightPotential{state, search};
+  std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
+  for (int32_t k = 0; k < tightEdgeCount[i];) {
+    const Entry& edge = list[k];
+    const int32_t j = edge.rightNode;
+    if constexpr (Policy::FILTERS_ENTRIES) {
+      if (Policy::SkipsTightEntry(state, i, j)) {
+        ++k;
+        continue;
+      }
+    } else {
+      GRAPHOPT_CHECK(edge.cost - leftPotential[i] - rightPotential[j] >= 0);
+    }
+    if (edge.cost > leftPotential[i] + rightPotential[j]) {
+      // stale: swap it with the last entry of the shortened prefix and look
+      // at position k again
+      --tightEdgeCount[i];
+      std::swap(list[k], list[tightEdgeCount[i]]);
+      continue;
+    }
+    if (search.rightReachedFrom[j] == UNMATCHED) {
+      search.touchedRightNodes.push_back(j);
+      AttachRightNode<Policy>(state, search, j, i);
+    }
+    ++k;
+  }
+}
+
+// Records the slack of entry k of left node i, for right node j.
+inline void RecordSlack(SearchState& search, int32_t j, int32_t i, int32_t k,
+                        Cost base) {
+  if (search.slackLeftNode[j] == UNMATCHED) {
+    search.touchedRightNodes.push_back(j);
+  }
+  search.slackBase[j] = base;
+  search.slackLeftNode[j] = i;
+  search.slackEdgeIndex[j] = k;
+  search.slackQueue.push(base, j);
+}
+
+// Records, for every right node outside the tree, the smallest reduced cost
+// of the entries of left node i past its tight prefix, the first met among
+// equals. Left node i is scanned at the potentialChange at which it joined,
+// so its stored potential is its current one, and so is that of every right
+// node outside the tree.
+template <typename Policy>
+inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
+                             int32_t i) {
+  std::vector<Entry>& list = state.graph[i];
+  std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
+  const int32_t size = static_cast<int32_t>(list.size());
+  for (int32_t k = tightEdgeCount[i]; k < size; ++k) {
+    const int32_t j = list[k].rightNode;
+    if (InTree(state, search, j)) continue;
+    const Cost reducedCost =
+        list[k].cost - state.rightPotential[j] - state.leftPotential[i];
+    if constexpr (!Policy::FILTERS_ENTRIES) GRAPHOPT_CHECK(reducedCost >= 0);
+    const Cost base = reducedCost + search.potentialChange;
+    if (base >= search.slackBase[j]) continue;
+    if constexpr (Policy::FILTERS_ENTRIES) {
+      if (Policy::ParksSlackEntry(state, i, j)) {
+        // into the prefix, its slack unrecorded; the entry now at k was
+        // scanned already
+        const int32_t t = tightEdgeCount[i];
+        if (k != t) std::swap(list[k], list[t]);
+        tightEdgeCount[i] = t + 1;
+        continue;
+      }
+    }
+    RecordSlack(search, j, i, k, base);
+  }
+}
+
+inline bool IsCurrent(const MatchingState& state, const SearchState& search,
+                      const SlackQueue::Item& item) {
+  return item.key == search.slackBase[item.rightNode] &&
+         !InTree(state, search, item.rightNode);
+}
+
+// The smallest slack over the right nodes outside the tree, at the lowest
+// such right node: the top of slackQueue once the stale items are dropped
+// (right nodes that have joined the tree or recorded a smaller slack since).
+// The queue holds recorded slacks only; a right node with nothing recorded
+// is never the smallest while a recorded one exists (vocabulary.h, 6), so an
+// empty queue is exactly the case in which the smallest slack has no
+// recorded entry: no slack is left to close. Returns false then.
+inline bool FindMinimumSlack(const MatchingState& state, SearchState& search,
+                             Cost& minimumSlack) {
+  while (!search.slackQueue.empty() &&
+         !IsCurrent(state, search, search.slackQueue.top())) {
+    search.slackQueue.pop();
+  }
+  if (search.slackQueue.empty()) return false;
+  minimumSlack = search.slackQueue.top().key - search.potentialChange;
+  return true;
+}
+
+// Whether a dual step by minimumSlack keeps every potential of the tree
+// within POTENTIAL_LIMIT (vocabulary.h, 2). A left node of the tree has
+// gained, and its partner lost, the whole change made since it joined, so
+// highestLeftBase + potentialChange is the greatest left potential of the
+// tree and lowestRightBase - potentialChange the least right potential.
+inline bool PotentialChangeInRange(const SearchState& search,
+                                   Cost minimumSlack) {
+  const Cost potentialChange = search.potentialChange + minimumSlack;
+  return search.highestLeftBase <= POTENTIAL_LIMIT - potentialChange &&
+         search.lowestRightBase >= potentialChange - POTENTIAL_LIMIT;
+}
+
+// The potential change of a dual step: every left node of the tree gains
+// minimumSlack and its partner loses it.
+//
+// Deferred, the step only raises potentialChange. A left node i that joined
+// the tree when the change stood at visitChange[i] is then owed
+// potentialChange - visitChange[i], and its partner owes the same. A left
+// node is scanned at the change at which it joined, so its stored potential
+// is its current one while it is scanned; a right node inside the tree is
+// read through CurrentRightPotential, and SettlePotentials pays the debts
+// when the search ends.
+template <typename Policy>
+inline void ChangePotentials(MatchingState& state, SearchState& search,
+                             Cost minimumSlack) {
+  if constexpr (!Policy::DEFERS_POTENTIAL_CHANGES) {
+    if (minimumSlack != 0) {
+      for (const int32_t i : search.leftNodeQueue) {
+        state.leftPotential[i] += minimumSlack;
+        const int32_t j = state.leftMatchedTo[i];
+        if (j != UNMATCHED) state.rightPotential[j] -= minimumSlack;
+      }
+    }
+  }
+  search.potentialChange += minimumSlack;
+}
+
+// Applies the potential changes owed to the left nodes of the tree and
+// their partners (see ChangePotentials); runs before the matching changes.
+template <typename Policy>
+inline void SettlePotentials(MatchingState& state, const SearchState& search) {
+  if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
+    for (const int32_t i : search.leftNodeQueue) {
+      const Cost owed = search.potentialChange - search.visitChange[i];
+      state.leftPotential[i] += owed;
+      const int32_t j = state.leftMatchedTo[i];
+      if (j != UNMATCHED) state.rightPotential[j] -= owed;
+    }
+  }
+}
+
+// Moves the entry recorded at position e of list i, whose slack reached 0,
+// into the prefix by exchanging it with the entry just past the prefix.
+//
+// The recorded position can lie inside the prefix: a promotion or parking in
+// the same list has since moved another entry into it and grown the prefix
+// over it, and the recorded entry to where that one came from. With
+// PROMOTES_POSITION_INSIDE_PREFIX the exchange is made all the same and the
+// prefix grows by one, so it may hold a non-tight entry and miss the tight
+// one until later scans correct it; without, nothing moves.
+template <typename Policy>
+inline void PromoteRecordedEntry(MatchingState& state, int32_t i, int32_t e) {
+  const int32_t t = state.tightEdgeCount[i];
+  if constexpr (!Policy::PROMOTES_POSITION_INSIDE_PREFIX) {
+    if (e < t) return;
+  }
+  std::vector<Entry>& list = state.graph[i];
+  // Each promotion into list i stands for a distinct entry recorded past the
+  // prefix of i's scan, so the prefix never outgrows the list.
+  GRAPHOPT_CHECK(static_cast<std::size_t>(t) < list.size());
+  if (e != t) std::swap(list[e], list[t]);
+  state.tightEdgeCount[i] = t + 1;
+}
+
+enum class DualStepOutcome { kMade, kNoSlackToClose, kOutOfRange };
+
+// Changes the potentials by the smallest slack outside the tree, then, in
+// ascending right node order, promotes the recorded entry of every right
+// node whose slack reached 0 and, until a free right node is found,
+// attaches that right node to the tree. A step that would take a potential
+// past POTENTIAL_LIMIT is refused before anything changes.
+template <typename Policy>
+inline DualStepOutcome MakeDualStep(MatchingState& state, SearchState& search) {
+  ++state.dualStepCount;
+  Cost minimumSlack = 0;
+  if (!FindMinimumSlack(state, search, minimumSlack)) {
+    return DualStepOutcome::kNoSlackToClose;
+  }
+  GRAPHOPT_CHECK(minimumSlack >= 0);
+  if (!PotentialChangeInRange(search, minimumSlack)) {
+    return DualStepOutcome::kOutOfRange;
+  }
+  ChangePotentials<Policy>(state, search, minimumSlack);
+
+  // promotion and growth: the items whose slack is now 0 come off the queue
+  // in ascending right node order
+  while (!search.slackQueue.empty() &&
+         search.slackQueue.top().key == search.potentialChange) {
+    const SlackQueue::Item item = search.slackQueue.top();
+    search.slackQueue.pop();
+    if (!IsCurrent(state, search, item)) continue;
+    const int32_t j = item.rightNode;
+    const int32_t i = search.slackLeftNode[j];
+    PromoteRecordedEntry<Policy>(state, i, search.slackEdgeIndex[j]);
+    if (search.freeRightNode == UNMATCHED) {
+      AttachRightNode<Policy>(state, search, j, i);
+    }
+  }
+  return DualStepOutcome::kMade;
+}
+
+// Grows the tree of a started search, scanning left nodes breadth-first and
+// making dual steps, until it reaches a free right node or no slack is left
+// to close.
+template <typename Policy>
+inline SearchOutcome GrowSearchTree(typename Policy::State& state,
+                                    SearchState& search) {
+  const std::vector<int32_t>& leftNodeQueue = search.leftNodeQueue;
+  while (true) {
+    while (search.queueHead < leftNodeQueue.size()) {
+      const int32_t currentLeftNode = leftNodeQueue[search.queueHead++];
+      if (state.tightEdgeCount[currentLeftNode] > 0) {
+        ScanTightPrefix<Policy>(state, search, currentLeftNode);
+        if (search.freeRightNode != UNMATCHED) {
+          return SearchOutcome::kAugmentingPathFound;
+        }
+      }
+      ScanSlackEntries<Policy>(state, search, currentLeftNode);
+    }
+    switch (MakeDualStep<Policy>(state, search)) {
+      case DualStepOutcome::kNoSlackToClose:
+        return SearchOutcome::kNoAugmentingPath;
+      case DualStepOutcome::kOutOfRange:
+        return SearchOutcome::kOutOfRange;
+      case DualStepOutcome::kMade:
+        break;
+    }
+    if (search.freeRightNode != UNMATCHED) {
+      return SearchOutcome::kAugmentingPathFound;
+    }
+  }
+}
+
+// Flips the alternating path from freeRightNode back to the starting node,
+// the only left node of the tree without a partner: one more matched pair.
+inline void FlipAugmentingPath(MatchingState& state,
+                               const SearchState& search) {
+  ++state.currentMatchingCardinality;
+  int32_t j = search.freeRightNode;
+  while (j != UNMATCHED) {
+    const int32_t i = search.rightReachedFrom[j];
+    const int32_t next = state.leftMatchedTo[i];
+    state.rightMatchedTo[j] = i;
+    state.leftMatchedTo[i] = j;
+    j = next;
+  }
+}
+
+}  // namespace graphopt
+
+#endif  // GRAPHOPT_AUGMENTING_SEARCH_H
