@@ -64,7 +64,8 @@ struct Command {
   std::string_view summary;  // one line for `graphopt --help`
   std::string_view help;     // the whole text of `graphopt NAME --help`
   // The command's own flags besides --format and --timing, which every
-  // command takes.
+  // command takes. A flag that ends in '=' takes a value: "--effort=" allows
+  // "--effort=12".
   std::span<const std::string_view> flags;
   // Runs the command and returns the exit code. Malformed input is thrown as
   // InputError (tools/problem_reader.h); the tool prints it and exits 2.
@@ -74,6 +75,7 @@ struct Command {
 extern const Command kPerfectMatchingCommand;
 extern const Command kPotentialSuccessorsCommand;
 extern const Command kHamiltonianPathCommand;
+extern const Command kSequenceCommand;
 
 // Writes `text` as a JSON string, quotes included.
 void WriteJsonString(std::ostream& out, std::string_view text);

@@ -78,6 +78,7 @@ const Command* const kCommands[] = {
     &kPerfectMatchingCommand,
     &kPotentialSuccessorsCommand,
     &kHamiltonianPathCommand,
+    &kSequenceCommand,
 };
 
 bool IsHelp(std::string_view argument) {
@@ -163,7 +164,8 @@ void ParseArguments(const Command& command,
     } else {
       bool known = false;
       for (const std::string_view flag : command.flags) {
-        known = known || flag == argument;
+        known = known || flag == argument ||
+                (flag.ends_with('=') && argument.starts_with(flag));
       }
       if (!known) throw UsageError("unknown option " + Shown(argument));
       invocation.flags.push_back(argument);

@@ -520,6 +520,53 @@ std::optional<std::string> ObviousObstacle(
   return std::nullopt;
 }
 
+// The effort of --improve or --improve=EFFORT, or nothing without either.
+std::optional<int32_t> ImproveOption(const Invocation& invocation) {
+  std::optional<int32_t> effort;
+  for (const std::string_view flag : invocation.flags) {
+    if (flag == "--improve") {
+      effort = GRAPHOPT_DEFAULT_EFFORT;
+    } else if (flag.starts_with("--improve=")) {
+      const std::string_view value = flag.substr(10);
+      int64_t parsed = -1;
+      const auto [end, error] =
+          std::from_chars(value.data(), value.data() + value.size(), parsed);
+      if (error != std::errc() || end != value.data() + value.size() ||
+          parsed < 0 || parsed > kInt32Max) {
+        throw UsageError("--improve=EFFORT needs an integer in [0, "
+                         "2147483647], found '" + Shown(value) + "'");
+      }
+      effort = static_cast<int32_t>(parsed);
+    }
+  }
+  return effort;
+}
+
+// The total cost of `successor` when its links form one cycle of edges
+// through all nodes, each link at its cheapest edge; nothing otherwise.
+std::optional<int64_t> CycleCost(const HamiltonianPathProblem& problem,
+                                 const std::vector<int32_t>& successor) {
+  const std::size_t n = static_cast<std::size_t>(problem.n);
+  std::vector<int64_t> linkCost(n, kInt32Max + 1);
+  for (const Edge& edge : problem.edges) {
+    if (edge.leftNode != edge.rightNode &&
+        successor[edge.leftNode] == edge.rightNode) {
+      linkCost[edge.leftNode] =
+          std::min<int64_t>(linkCost[edge.leftNode], edge.cost);
+    }
+  }
+  int64_t total = 0;
+  std::size_t length = 0;
+  for (int32_t x = successor[problem.n - 1];; x = successor[x]) {
+    if (linkCost[x] > kInt32Max) return std::nullopt;
+    total += linkCost[x];
+    ++length;
+    if (x == problem.n - 1 || length > n) break;
+  }
+  if (length != n) return std::nullopt;
+  return total;
+}
+
 int RunHamiltonianPath(const Invocation& invocation, std::ostream& out) {
   const HamiltonianPathProblem problem =
       ReadHamiltonianPathProblem(invocation.file);
@@ -529,11 +576,25 @@ int RunHamiltonianPath(const Invocation& invocation, std::ostream& out) {
     return WriteNoSolution(invocation, out,
                            "no Hamiltonian path: " + *obstacle);
   }
+  const std::optional<int32_t> effort = ImproveOption(invocation);
   const std::size_t n = static_cast<std::size_t>(problem.n);
-  std::vector<int32_t> successor(n);
-  if (HungarianMinimumWeightHamiltonianPath(
-          problem.n, static_cast<int32_t>(problem.edges.size()),
-          problem.edges.data(), successor.data()) == 0) {
+  std::vector<int32_t> successor(n, -1);
+  const int32_t found = HungarianMinimumWeightHamiltonianPath(
+      problem.n, static_cast<int32_t>(problem.edges.size()),
+      problem.edges.data(), successor.data());
+  // with --improve: the cost of the path found first, when it is one, and
+  // the improvement of it (or of a start of the library's own)
+  std::optional<int64_t> costBeforeImprovement;
+  if (effort) {
+    if (found == 1) costBeforeImprovement = CycleCost(problem, successor);
+    if (ImproveHamiltonianPath(problem.n,
+                               static_cast<int32_t>(problem.edges.size()),
+                               problem.edges.data(), 0, nullptr, *effort,
+                               successor.data()) == 0) {
+      invocation.clock->EndPhase();
+      return WriteNoSolution(invocation, out, "no Hamiltonian path found");
+    }
+  } else if (found == 0) {
     invocation.clock->EndPhase();
     return WriteNoSolution(invocation, out, "no Hamiltonian path found");
   }
@@ -592,6 +653,12 @@ int RunHamiltonianPath(const Invocation& invocation, std::ostream& out) {
       text += "\npath cost " + std::to_string(pathCost) +
               "\nclosing link cost " + std::to_string(closingCost) +
               "\ntotal cost " + std::to_string(pathCost + closingCost) + '\n';
+      if (effort) {
+        text += "cost before improvement " +
+                (costBeforeImprovement ? std::to_string(*costBeforeImprovement)
+                                       : std::string("none")) +
+                '\n';
+      }
       break;
     case OutputFormat::kJson:
       text = "{\"status\": \"solved\", \"path\": [";
@@ -602,8 +669,13 @@ int RunHamiltonianPath(const Invocation& invocation, std::ostream& out) {
       }
       text += "], \"path_cost\": " + std::to_string(pathCost) +
               ", \"closing_link_cost\": " + std::to_string(closingCost) +
-              ", \"total_cost\": " + std::to_string(pathCost + closingCost) +
-              "}\n";
+              ", \"total_cost\": " + std::to_string(pathCost + closingCost);
+      if (effort) {
+        text += ", \"cost_before_improvement\": " +
+                (costBeforeImprovement ? std::to_string(*costBeforeImprovement)
+                                       : std::string("null"));
+      }
+      text += "}\n";
       break;
     case OutputFormat::kCsv:
       // the links in path order; the last row closes the cycle
@@ -618,6 +690,9 @@ int RunHamiltonianPath(const Invocation& invocation, std::ostream& out) {
   out << text;
   return kExitSuccess;
 }
+
+constexpr std::string_view kHamiltonianPathFlags[] = {"--improve",
+                                                      "--improve="};
 
 }  // namespace
 
@@ -656,6 +731,13 @@ edges from a node to itself are no links. Lines whose first field is 'c' or
 starts with '#' are comments.
 
 Options:
+  --improve[=EFFORT]   improve the path with ImproveHamiltonianPath at
+                       EFFORT (an integer >= 0; default
+                       GRAPHOPT_DEFAULT_EFFORT, 12), starting from the path
+                       found, or, when that is none or several cycles, from
+                       a start of its own; the output then ends with the
+                       cost before improvement ('cost before improvement
+                       TOTAL' or 'none'; json "cost_before_improvement")
   --format text|json|csv
                        text (the default): 'path' and the nodes in order,
                        named as in FILE, from the successor of the last node
@@ -672,11 +754,12 @@ When no path is found, text and json say so on standard output (and why,
 when the input shows it: a node without an edge out or in), csv on standard
 error.
 
-Exit codes: 0 found; 1 no path found, or the links form several cycles;
+Exit codes: 0 found; 1 no path found, or the links form several cycles
+(with --improve: no path found after the improvement);
 2 malformed input (one line 'FILE:LINE: message' on standard error) or bad
 usage; 3 out of memory.
 )",
-    {},
+    kHamiltonianPathFlags,
     RunHamiltonianPath,
 };
 

@@ -1,0 +1,492 @@
+// graphopt sequence FILE: an order of all nodes that keeps precedences, from
+// a TSPLIB sequential ordering (SOP) or asymmetric (ATSP) file, or an edge
+// list with a list of precedences; found by the library's whole pipeline:
+// the potential successors, the path over the edges they allow, and the
+// improvement of that path with the precedences.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "command.h"
+#include "graphopt.h"
+#include "problem_reader.h"
+
+namespace graphopt_cli {
+namespace {
+
+constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+// The largest TSPLIB matrix read: its n * (n - 1) links fit in an int32
+// edge count.
+constexpr int64_t kLargestDimension = 46341;
+// Up to this many nodes the path starts from the edges that the potential
+// successors allow (an n x n matrix of each kind, 32 MiB at most); beyond,
+// from every edge.
+constexpr int32_t kLargestFilteredProblem = 2048;
+
+struct SequencingProblem {
+  int32_t n = 0;
+  std::vector<Edge> edges;
+  std::vector<int32_t> precedences;  // pairs (before, after)
+  int64_t firstName = 0;             // TSPLIB numbers its nodes from 1
+};
+
+// "KEY: VALUE", "KEY : VALUE" or "KEY:VALUE": the keyword and its value,
+// empty when the line has none.
+std::pair<std::string_view, std::string_view> SplitKeyword(
+    const ProblemReader& reader) {
+  std::string_view first = reader.Token(0);
+  std::string_view value;
+  std::size_t next = 1;
+  const std::size_t colon = first.find(':');
+  if (colon != std::string_view::npos) {
+    value = first.substr(colon + 1);
+    first = first.substr(0, colon);
+  } else if (reader.TokenCount() > 1 && reader.Token(1).front() == ':') {
+    value = reader.Token(1).substr(1);
+    next = 2;
+  }
+  if (value.empty() && next < reader.TokenCount()) value = reader.Token(next++);
+  // NAME and COMMENT take any text; every other keyword one value
+  if (next < reader.TokenCount() && first != "NAME" && first != "COMMENT") {
+    reader.Fail("expected '" + Shown(first) + ": VALUE'");
+  }
+  return {first, value};
+}
+
+int64_t ParseDimension(const ProblemReader& reader, std::string_view value) {
+  int64_t dimension = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), dimension);
+  if (error == std::errc::invalid_argument ||
+      end != value.data() + value.size()) {
+    reader.Fail("the dimension must be an integer, found '" + Shown(value) +
+                "'");
+  }
+  if (error == std::errc::result_out_of_range || dimension < 0 ||
+      dimension > kLargestDimension) {
+    reader.Fail("the dimension " + Shown(value) + " is outside [0, " +
+                std::to_string(kLargestDimension) + "]");
+  }
+  return dimension;
+}
+
+// TSPLIB, TYPE SOP or ATSP with EDGE_WEIGHT_TYPE EXPLICIT and
+// EDGE_WEIGHT_FORMAT FULL_MATRIX. In a SOP file the section begins with the
+// dimension once more, entry -1 at (i, j) says that node j comes before node
+// i, and the path is costed without a closing link: the reader adds links
+// from the last node to every other at cost 0. The reader stands on the
+// first keyword line.
+SequencingProblem ReadTsplib(ProblemReader& reader) {
+  int64_t dimension = -1;
+  bool sop = false;
+  bool typeSeen = false;
+  bool explicitWeights = false;
+  bool fullMatrix = false;
+  for (;;) {
+    if (reader.Token(0) == "EDGE_WEIGHT_SECTION") break;
+    const auto [key, value] = SplitKeyword(reader);
+    if (key == "NAME" || key == "COMMENT") {
+      // informative only
+    } else if (key == "TYPE") {
+      if (value != "SOP" && value != "ATSP") {
+        reader.Fail("expected TYPE 'SOP' or 'ATSP', found '" + Shown(value) +
+                    "'");
+      }
+      sop = value == "SOP";
+      typeSeen = true;
+    } else if (key == "DIMENSION") {
+      dimension = ParseDimension(reader, value);
+    } else if (key == "EDGE_WEIGHT_TYPE") {
+      if (value != "EXPLICIT") {
+        reader.Fail("expected EDGE_WEIGHT_TYPE 'EXPLICIT', found '" +
+                    Shown(value) + "'");
+      }
+      explicitWeights = true;
+    } else if (key == "EDGE_WEIGHT_FORMAT") {
+      if (value != "FULL_MATRIX") {
+        reader.Fail("expected EDGE_WEIGHT_FORMAT 'FULL_MATRIX', found '" +
+                    Shown(value) + "'");
+      }
+      fullMatrix = true;
+    } else {
+      reader.Fail("unsupported TSPLIB keyword '" + Shown(key) + "'");
+    }
+    if (!reader.NextLine()) {
+      reader.FailAt(0, "no EDGE_WEIGHT_SECTION in the input");
+    }
+  }
+  if (reader.TokenCount() != 1) reader.Fail("expected 'EDGE_WEIGHT_SECTION'");
+  if (!typeSeen) reader.Fail("EDGE_WEIGHT_SECTION without TYPE");
+  if (dimension < 0) reader.Fail("EDGE_WEIGHT_SECTION without DIMENSION");
+  if (!explicitWeights) {
+    reader.Fail("EDGE_WEIGHT_SECTION without EDGE_WEIGHT_TYPE");
+  }
+  if (!fullMatrix) reader.Fail("EDGE_WEIGHT_SECTION without EDGE_WEIGHT_FORMAT");
+
+  const int64_t sectionLine = reader.LineNumber();
+  const int64_t entryCount = dimension * dimension;
+  std::vector<int32_t> entries;
+  bool repeatedDimension = !sop;
+  bool ended = false;
+  while (!ended && reader.NextLine()) {
+    for (std::size_t k = 0; k < reader.TokenCount(); ++k) {
+      if (reader.Token(k) == "EOF") {
+        ended = true;
+        break;
+      }
+      if (!repeatedDimension) {
+        // a SOP section starts with the dimension again
+        const int64_t repeated =
+            reader.Integer(k, 0, kLargestDimension, "the repeated dimension");
+        if (repeated != dimension) {
+          reader.Fail("the section repeats the dimension as " +
+                      std::to_string(repeated) + ", not " +
+                      std::to_string(dimension));
+        }
+        repeatedDimension = true;
+        continue;
+      }
+      if (static_cast<int64_t>(entries.size()) == entryCount) {
+        reader.Fail("more than the " + std::to_string(entryCount) +
+                    " matrix entries of dimension " + std::to_string(dimension));
+      }
+      entries.push_back(static_cast<int32_t>(
+          reader.Integer(k, kInt32Min, kInt32Max, "the matrix entry")));
+    }
+  }
+  if (static_cast<int64_t>(entries.size()) != entryCount) {
+    reader.FailAt(sectionLine, "expected " + std::to_string(entryCount) +
+                                   " matrix entries for dimension " +
+                                   std::to_string(dimension) +
+                                   ", the input has " +
+                                   std::to_string(entries.size()));
+  }
+
+  SequencingProblem problem;
+  problem.n = static_cast<int32_t>(dimension);
+  problem.firstName = 1;
+  const int32_t n = problem.n;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (i == j) continue;
+      const int32_t entry = entries[static_cast<std::size_t>(i) * n + j];
+      if (sop && entry == -1) {
+        problem.precedences.push_back(j);
+        problem.precedences.push_back(i);
+      } else if (!sop || i != n - 1) {
+        problem.edges.push_back(Edge{i, j, entry});
+      }
+    }
+  }
+  if (sop) {
+    for (int32_t j = 0; j + 1 < n; ++j) problem.edges.push_back(Edge{n - 1, j, 0});
+  }
+  return problem;
+}
+
+// The edge list of `graphopt path`, then a line PRECEDENCES and one line
+// BEFORE AFTER per precedence.
+SequencingProblem ReadEdgesAndPrecedences(ProblemReader& reader) {
+  reader.ExpectTokenCount(1, "N");
+  SequencingProblem problem;
+  problem.n =
+      static_cast<int32_t>(reader.Integer(0, 0, kInt32Max, "the node count"));
+  const int64_t lastNode = static_cast<int64_t>(problem.n) - 1;
+  bool precedences = false;
+  while (reader.NextLine()) {
+    if (!precedences && reader.Token(0) == "PRECEDENCES") {
+      reader.ExpectTokenCount(1, "PRECEDENCES");
+      precedences = true;
+      continue;
+    }
+    if (!precedences) {
+      reader.ExpectTokenCount(3, "LEFT RIGHT COST");
+      if (problem.edges.size() >= static_cast<std::size_t>(kInt32Max)) {
+        reader.Fail("more than 2147483647 edges");
+      }
+      problem.edges.push_back(Edge{
+          static_cast<int32_t>(reader.Integer(0, 0, lastNode, "the left node")),
+          static_cast<int32_t>(reader.Integer(1, 0, lastNode, "the right node")),
+          static_cast<int32_t>(
+              reader.Integer(2, kInt32Min, kInt32Max, "the cost"))});
+      continue;
+    }
+    reader.ExpectTokenCount(2, "BEFORE AFTER");
+    if (problem.precedences.size() / 2 >= static_cast<std::size_t>(kInt32Max)) {
+      reader.Fail("more than 2147483647 precedences");
+    }
+    const int64_t before = reader.Integer(0, 0, lastNode, "the earlier node");
+    const int64_t after = reader.Integer(1, 0, lastNode, "the later node");
+    if (before == after) {
+      reader.Fail("node " + std::to_string(before) +
+                  " cannot come before itself");
+    }
+    problem.precedences.push_back(static_cast<int32_t>(before));
+    problem.precedences.push_back(static_cast<int32_t>(after));
+  }
+  return problem;
+}
+
+SequencingProblem ReadSequencingProblem(std::string_view path) {
+  ProblemReader reader(path);
+  reader.FirstLine();
+  const char c = reader.Token(0).front();
+  if (c == '+' || c == '-' || (c >= '0' && c <= '9')) {
+    return ReadEdgesAndPrecedences(reader);
+  }
+  return ReadTsplib(reader);
+}
+
+// Why no order can keep the precedences, when they alone show it: the last
+// node put before another, or a cycle.
+std::optional<std::string> PrecedenceObstacle(const SequencingProblem& problem) {
+  const int32_t n = problem.n;
+  const auto name = [&problem](int32_t node) {
+    return "node " + std::to_string(node + problem.firstName);
+  };
+  std::vector<std::vector<int32_t>> later(static_cast<std::size_t>(n));
+  std::vector<int64_t> waiting(static_cast<std::size_t>(n), 0);
+  for (std::size_t k = 0; k + 1 < problem.precedences.size(); k += 2) {
+    const int32_t before = problem.precedences[k];
+    const int32_t after = problem.precedences[k + 1];
+    if (before == n - 1) {
+      return "the last node ends the order, but must come before " +
+             name(after);
+    }
+    later[before].push_back(after);
+    ++waiting[after];
+  }
+  std::vector<int32_t> ready;
+  for (int32_t x = 0; x < n; ++x) {
+    if (waiting[x] == 0) ready.push_back(x);
+  }
+  for (std::size_t k = 0; k < ready.size(); ++k) {
+    for (const int32_t y : later[ready[k]]) {
+      if (--waiting[y] == 0) ready.push_back(y);
+    }
+  }
+  if (static_cast<int32_t>(ready.size()) < n) {
+    return "the precedences form a cycle";
+  }
+  return std::nullopt;
+}
+
+// The effort of --effort=E, else the default.
+int32_t EffortOption(const Invocation& invocation) {
+  int32_t effort = GRAPHOPT_DEFAULT_EFFORT;
+  for (const std::string_view flag : invocation.flags) {
+    constexpr std::string_view kPrefix = "--effort=";
+    if (!flag.starts_with(kPrefix)) continue;
+    const std::string_view value = flag.substr(kPrefix.size());
+    int64_t parsed = -1;
+    const auto [end, error] =
+        std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (error != std::errc() || end != value.data() + value.size() ||
+        parsed < 0 || parsed > kInt32Max) {
+      throw UsageError("--effort=EFFORT needs an integer in [0, 2147483647], "
+                       "found '" + Shown(value) + "'");
+    }
+    effort = static_cast<int32_t>(parsed);
+  }
+  return effort;
+}
+
+// The edges the potential successors allow (every edge out of the last node
+// kept, as the closing links): a direct succession that no order keeping
+// the precedences has is no use to the path nor to its improvement. All
+// edges when the problem is large or has no precedences.
+std::vector<Edge> AllowedEdges(const SequencingProblem& problem) {
+  const int32_t n = problem.n;
+  std::vector<Edge> edges;
+  if (!problem.precedences.empty() && n <= kLargestFilteredProblem) {
+    const std::size_t cells = static_cast<std::size_t>(n) * n;
+    std::vector<int32_t> constraints(cells, 0);
+    for (std::size_t k = 0; k + 1 < problem.precedences.size(); k += 2) {
+      constraints[static_cast<std::size_t>(problem.precedences[k]) * n +
+                  problem.precedences[k + 1]] = 1;
+    }
+    std::vector<int32_t> marks(cells, 0);
+    IdentifyPotentialSuccessorsFromTopologicalConstraints(n, constraints.data(),
+                                                          marks.data());
+    for (const Edge& edge : problem.edges) {
+      if (edge.leftNode == n - 1 ||
+          marks[static_cast<std::size_t>(edge.leftNode) * n + edge.rightNode] ==
+              1) {
+        edges.push_back(edge);
+      }
+    }
+  } else {
+    edges = problem.edges;
+  }
+  return edges;
+}
+
+int RunSequence(const Invocation& invocation, std::ostream& out) {
+  const int32_t effort = EffortOption(invocation);
+  const SequencingProblem problem = ReadSequencingProblem(invocation.file);
+  invocation.clock->EndPhase();
+  const int32_t n = problem.n;
+  if (const std::optional<std::string> obstacle = PrecedenceObstacle(problem)) {
+    invocation.clock->EndPhase();
+    return WriteNoSolution(invocation, out, "no order: " + *obstacle);
+  }
+  std::vector<int32_t> successors;
+  int32_t found = 0;
+  if (n >= 2) {
+    // the path over the allowed edges is the start of the improvement
+    // (guard values where none was found)
+    const std::vector<Edge> edges = AllowedEdges(problem);
+    successors.assign(static_cast<std::size_t>(n), -1);
+    if (HungarianMinimumWeightHamiltonianPath(
+            n, static_cast<int32_t>(edges.size()), edges.data(),
+            successors.data()) == 0) {
+      successors.assign(static_cast<std::size_t>(n), -1);
+    }
+    found = ImproveHamiltonianPath(
+        n, static_cast<int32_t>(edges.size()), edges.data(),
+        static_cast<int32_t>(problem.precedences.size() / 2),
+        problem.precedences.data(), effort, successors.data());
+  }
+  invocation.clock->EndPhase();
+  if (found == 0) {
+    return WriteNoSolution(invocation, out,
+                           "no order found that keeps every precedence");
+  }
+
+  // the order, the cost of each link (its cheapest edge) and the
+  // precedences it keeps, checked here once more
+  std::vector<int32_t> order;
+  std::vector<int32_t> position(static_cast<std::size_t>(n));
+  for (int32_t x = successors[n - 1];; x = successors[x]) {
+    position[x] = static_cast<int32_t>(order.size());
+    order.push_back(x);
+    if (x == n - 1) break;
+  }
+  std::vector<int64_t> linkCost(static_cast<std::size_t>(n), kInt32Max);
+  for (const Edge& edge : problem.edges) {
+    if (edge.leftNode != edge.rightNode &&
+        successors[edge.leftNode] == edge.rightNode) {
+      linkCost[edge.leftNode] =
+          std::min<int64_t>(linkCost[edge.leftNode], edge.cost);
+    }
+  }
+  // n links of at most 2^31 in magnitude: the sum fits 63 bits
+  int64_t cost = 0;
+  for (const int64_t link : linkCost) cost += link;
+  const std::size_t pairs = problem.precedences.size() / 2;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < pairs; ++k) {
+    if (position[problem.precedences[2 * k]] <
+        position[problem.precedences[2 * k + 1]]) {
+      ++kept;
+    }
+  }
+  const auto name = [&problem](int32_t node) {
+    return std::to_string(node + problem.firstName);
+  };
+  std::string text;
+  switch (invocation.format) {
+    case OutputFormat::kText:
+      text = "order";
+      for (const int32_t x : order) text += ' ' + name(x);
+      text += "\ncost " + std::to_string(cost) + "\nprecedences kept " +
+              std::to_string(kept) + " of " + std::to_string(pairs) + '\n';
+      break;
+    case OutputFormat::kJson:
+      text = "{\"status\": \"solved\", \"order\": [";
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        text += (k ? ", " : "") + name(order[k]);
+      }
+      text += "], \"cost\": " + std::to_string(cost) +
+              ", \"precedences\": " + std::to_string(pairs) +
+              ", \"precedences_kept\": " + (kept == pairs ? "true" : "false") +
+              "}\n";
+      break;
+    case OutputFormat::kCsv:
+      // the links in order; the last row is the link back to the first node
+      text = "from,to,cost\n";
+      for (const int32_t x : order) {
+        text += name(x) + ',' + name(successors[x]) + ',' +
+                std::to_string(linkCost[x]) + '\n';
+      }
+      break;
+  }
+  out << text;
+  return kExitSuccess;
+}
+
+constexpr std::string_view kSequenceFlags[] = {"--effort="};
+
+}  // namespace
+
+extern const Command kSequenceCommand = {
+    "sequence",
+    "order of all nodes that keeps precedences, at low cost",
+    R"(usage: graphopt sequence [OPTIONS] FILE
+
+Orders all nodes of FILE into one path that ends at the last node, keeps
+every precedence (a node that must come before another does) and costs
+little. FILE is - for standard input. The order comes from the library's
+pipeline: the potential successors of the precedences (up to 2048 nodes),
+the Hamiltonian path over the edges where a direct succession is possible,
+and ImproveHamiltonianPath with the precedences. The search is a heuristic:
+the order is not always the cheapest, and an order may exist when none is
+found. The format is told by the first line that is not a comment:
+
+TSPLIB (first line a keyword): TYPE: SOP or ATSP, DIMENSION: N,
+EDGE_WEIGHT_TYPE: EXPLICIT, EDGE_WEIGHT_FORMAT: FULL_MATRIX, then
+EDGE_WEIGHT_SECTION and the N x N entries row by row, optionally EOF; nodes
+are numbered 1 .. N, NAME and COMMENT are read over. Entry (i, j) is the
+cost of node j directly after node i; the diagonal is ignored. In a SOP
+file the section begins with N once more, and an entry -1 at (i, j) says
+that node j must come before node i; the path has no closing link, so links
+from the last node to every other one are added at cost 0. An ATSP file has
+no precedences, and its cost is the tour's.
+
+Edge list with precedences (first line a number):
+  N                    N nodes, numbered 0 .. N-1; the last one is N-1
+  LEFT RIGHT COST      node RIGHT may directly follow node LEFT at COST
+  PRECEDENCES          a line with this word ends the edges
+  BEFORE AFTER         node BEFORE must come somewhere before node AFTER
+The link from the last node back to the first is costed like any other:
+give the last node edges at cost 0 to the nodes that may begin the order.
+
+Costs are 32-bit signed integers; of repeated pairs the cheapest counts, and
+edges from a node to itself are no links. Lines whose first field is 'c' or
+starts with '#' are comments.
+
+Options:
+  --effort=EFFORT      the work of the improvement, an integer >= 0 (default
+                       GRAPHOPT_DEFAULT_EFFORT, 12): 0 stops at the first
+                       local optimum, each unit adds max(N, 256) perturbations
+  --format text|json|csv
+                       text (the default): 'order' and the nodes, named as in
+                       FILE, first to last; 'cost', the sum of the N links
+                       with the one from the last node back to the first; and
+                       'precedences kept K of P', checked on the order;
+                       json: {"status": "solved", "order": [...], "cost": ..,
+                       "precedences": P, "precedences_kept": true};
+                       csv: the header 'from,to,cost' and the links in order,
+                       the last one back to the first node
+  --timing             print the read, solve and write times on standard error
+
+When no order is found, text and json say so on standard output (and why,
+when the precedences show it: a cycle, or the last node before another),
+csv on standard error.
+
+Exit codes: 0 found; 1 no order found; 2 malformed input (one line
+'FILE:LINE: message' on standard error) or bad usage; 3 out of memory.
+)",
+    kSequenceFlags,
+    RunSequence,
+};
+
+}  // namespace graphopt_cli
