@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "check.h"
@@ -20,21 +21,22 @@
 // than the first node of x that i reaches (and before the first one that i's
 // chain successor reaches).
 //
-// When the nodes of the chains carry no cycle, "the first node of x that i
-// reaches" is exact, and the marks are read off three bit rows per node of
-// the transitive closure: what i reaches, what reaches i, and the nodes whose
-// chain predecessor i reaches. The closure costs one pass over the bit rows
-// per node plus one row union for each successor that the node does not yet
-// reach; the marks cost a few word operations per 64 nodes plus one store per
-// mark, in row order. Extra memory: three n x n bit matrices (3/32 of the
-// output) and a few arrays of n.
+// When the nodes of the chains carry no cycle, the first node of x that i
+// reaches is exactly the one along the closure, and the marks are read off two
+// bit rows per node of the transitive closure: what reaches i, and what lies
+// after the first node of its chain that i reaches or from the first node
+// that i's chain successor reaches on. The closure takes one pass over the bit
+// rows per node plus one union of rows for each successor that the node does
+// not yet reach; the marks take a few word operations per 64 nodes plus one
+// store per mark, in row order. Extra memory: two n x n bit matrices (1/16 of
+// the output) and a few arrays of n.
 //
 // When a cycle runs through nodes of the chains, the table of least reached
 // positions, n x chainCount int32, is built chain by chain and the marks are
 // read from it: on cyclic input those values depend on the order of the
-// lowering steps, and that order is kept exactly. The bit matrices are
-// released before the table is allocated, so the table (at most n x n int32)
-// is the extra memory.
+// lowering steps, and that order is kept exactly. The bit matrix is released
+// before the table is allocated, so the table (at most n x n int32) is the
+// extra memory.
 //
 // Offsets into the n x n matrices, the bit matrices and the table are computed
 // in std::size_t, so n * n beyond the int32 range is handled. Positions,
@@ -47,6 +49,10 @@ namespace {
 
 using Word = uint64_t;
 constexpr std::size_t WORD_BITS = 64;
+
+// An n x n bit matrix, row-major, `width` words per row; allocated without
+// being cleared, for code that writes every word it reads.
+using BitRows = std::unique_ptr<Word[]>;
 
 // Offset of entry (row, column) in a row-major table of `width` columns.
 std::size_t Offset(std::size_t row, std::size_t column, std::size_t width) {
@@ -146,7 +152,7 @@ void CountBits(int32_t* counts, Word bits) {
 // The constraints as bits, and the in-degrees, from one pass over the matrix.
 struct Adjacency {
   std::size_t width = 0;          // words per bit row: ceil(n / 64)
-  std::vector<Word> successors;   // bit j of row i (offset i * width): the
+  BitRows successors;             // bit j of row i (offset i * width): the
                                   // entry (i, j) is nonzero
   std::vector<int32_t> inDegree;  // per node: the nonzero entries of its
                                   // column; width * 64 values, those beyond
@@ -158,12 +164,13 @@ Adjacency ReadConstraints(int32_t n, const int32_t* constraints) {
   const std::size_t width = WordsFor(n);
   const auto count = static_cast<std::size_t>(n);
   adjacency.width = width;
-  adjacency.successors.assign(count * width, 0);
+  // every word of every row is written below
+  adjacency.successors = BitRows(new Word[count * width]);
   adjacency.inDegree.assign(width * WORD_BITS, 0);
   const std::size_t fullWords = count / WORD_BITS;
   for (std::size_t i = 0; i < count; ++i) {
     const int32_t* row = constraints + Offset(i, 0, count);
-    Word* bits = adjacency.successors.data() + Offset(i, 0, width);
+    Word* bits = adjacency.successors.get() + Offset(i, 0, width);
     for (std::size_t w = 0; w < fullWords; ++w) {
       const Word word = NonzeroMask(row + w * WORD_BITS);
       bits[w] = word;
@@ -259,7 +266,7 @@ Chains BuildChains(int32_t n, Adjacency& adjacency, Word* placed,
       // release v's successors, and find the lowest-numbered unplaced one to
       // go on with; placed flags do not change during the scan
       const Word* row =
-          adjacency.successors.data() +
+          adjacency.successors.get() +
           Offset(static_cast<std::size_t>(v), 0, width);
       // A placed node that becomes ready would be popped and skipped, so
       // the in-degrees of placed nodes are left as they are.
@@ -307,7 +314,7 @@ bool OrderBySearch(int32_t n, const Adjacency& adjacency, const Word* placed,
     unvisited[node / WORD_BITS] &= ~(Word{1} << (node % WORD_BITS));
     SetBit(onPath.data(), node);
     path.push_back(v);
-    const Word* row = adjacency.successors.data() + Offset(node, 0, width);
+    const Word* row = adjacency.successors.get() + Offset(node, 0, width);
     for (std::size_t w = 0; w < width; ++w) {
       if ((row[w] & onPath[w]) != 0) return false;
     }
@@ -322,7 +329,7 @@ bool OrderBySearch(int32_t n, const Adjacency& adjacency, const Word* placed,
       }
       while (!path.empty()) {
         const auto u = static_cast<std::size_t>(path.back());
-        const Word* row = adjacency.successors.data() + Offset(u, 0, width);
+        const Word* row = adjacency.successors.get() + Offset(u, 0, width);
         std::size_t x = resume[u];
         while (x < width && (row[x] & unvisited[x]) == 0) ++x;
         resume[u] = x;
@@ -344,22 +351,24 @@ bool OrderBySearch(int32_t n, const Adjacency& adjacency, const Word* placed,
 
 // The closure of the constraints between placed nodes, as two bit rows per
 // node: reached (bit w of row v: v reaches w along one or more constraints)
-// and behind (bit w: v reaches the chain predecessor of w). Rows are filled in
-// the order of `finished`, each from the rows of its successors: first its
-// chain successor's, then those of the successors it does not reach yet,
-// lowest-numbered first. A successor it already reaches adds nothing, as its
-// rows are contained in those of the node it was reached through; so does a
-// later successor of one chain once an earlier one is taken in.
-void Close(const Adjacency& adjacency, const Word* placed,
+// and behind (bit w: v reaches the chain predecessor of w). `rows` holds the
+// adjacency bits on entry and the reached rows on return: rows are turned
+// over in the order of `finished`, each into the union of the rows of its
+// successors, which are turned over already. The chain successor's rows come
+// first, then those of the successors not reached yet, lowest-numbered first.
+// A successor already reached adds nothing, as its rows are contained in those
+// of the node it was reached through; so does a later successor of one chain
+// once an earlier one is taken in. Rows of nodes outside every chain end up
+// clear. `open` is room for one row.
+void Close(int32_t n, std::size_t width, const Word* placed,
            const std::vector<int32_t>& chainSuccessor,
-           const std::vector<int32_t>& finished, std::vector<Word>& reached,
-           std::vector<Word>& behind) {
-  const std::size_t width = adjacency.width;
+           const std::vector<int32_t>& finished, Word* rows, Word* behind,
+           Word* open) {
   // ORs the rows of s into those of v, and marks s (and its chain successor
   // in behind)
   auto takeIn = [&](Word* reachedRow, Word* behindRow, std::size_t s) {
-    const Word* reachedOfS = reached.data() + Offset(s, 0, width);
-    const Word* behindOfS = behind.data() + Offset(s, 0, width);
+    const Word* reachedOfS = rows + Offset(s, 0, width);
+    const Word* behindOfS = behind + Offset(s, 0, width);
     for (std::size_t w = 0; w < width; ++w) {
       reachedRow[w] |= reachedOfS[w];
       behindRow[w] |= behindOfS[w];
@@ -371,20 +380,29 @@ void Close(const Adjacency& adjacency, const Word* placed,
   };
   for (const int32_t v : finished) {
     const auto node = static_cast<std::size_t>(v);
-    Word* reachedRow = reached.data() + Offset(node, 0, width);
-    Word* behindRow = behind.data() + Offset(node, 0, width);
+    Word* reachedRow = rows + Offset(node, 0, width);
+    Word* behindRow = behind + Offset(node, 0, width);
+    std::copy(reachedRow, reachedRow + width, open);
+    std::fill(reachedRow, reachedRow + width, 0);
+    std::fill(behindRow, behindRow + width, 0);
     if (chainSuccessor[v] != UNMATCHED) {
       takeIn(reachedRow, behindRow,
              static_cast<std::size_t>(chainSuccessor[v]));
     }
-    const Word* row = adjacency.successors.data() + Offset(node, 0, width);
     for (std::size_t w = 0; w < width; ++w) {
-      for (Word open = row[w] & placed[w] & ~reachedRow[w]; open != 0;
-           open &= ~reachedRow[w]) {
+      for (open[w] &= placed[w] & ~reachedRow[w]; open[w] != 0;
+           open[w] &= ~reachedRow[w]) {
         takeIn(reachedRow, behindRow,
-               w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(open)));
+               w * WORD_BITS +
+                   static_cast<std::size_t>(std::countr_zero(open[w])));
       }
     }
+  }
+  for (std::size_t v = 0; v < static_cast<std::size_t>(n); ++v) {
+    if (TestBit(placed, v)) continue;
+    std::fill(rows + Offset(v, 0, width), rows + Offset(v + 1, 0, width), 0);
+    std::fill(behind + Offset(v, 0, width), behind + Offset(v + 1, 0, width),
+              0);
   }
 }
 
@@ -402,30 +420,45 @@ void TransposeBlock(Word* rows) {
   }
 }
 
-// target = the transpose of source, both n x n bit matrices of `width` words
-// per row. Blocks are taken eight block columns at a time, so that the rows of
-// both matrices are read and written a whole cache line at a time.
-void Transpose(int32_t n, std::size_t width, const Word* source,
-               Word* target) {
+// Transposes the n x n bit matrix `rows` of `width` words per row in place:
+// every pair of 64 x 64 blocks on opposite sides of the diagonal is
+// transposed and exchanged. Rows and columns beyond n are clear and stay out.
+// Blocks are taken eight at a time along a row of blocks, so that the rows on
+// both sides are read and written a whole cache line at a time.
+void Transpose(int32_t n, std::size_t width, Word* rows) {
   const auto count = static_cast<std::size_t>(n);
-  Word block[WORD_BITS];
+  Word upper[WORD_BITS];
+  Word lower[WORD_BITS];
+  auto load = [&](Word* block, std::size_t blockRow, std::size_t blockColumn) {
+    const std::size_t first = blockRow * WORD_BITS;
+    const std::size_t height = std::min(WORD_BITS, count - first);
+    for (std::size_t r = 0; r < WORD_BITS; ++r) {
+      block[r] = r < height ? rows[Offset(first + r, blockColumn, width)] : 0;
+    }
+  };
+  auto store = [&](const Word* block, std::size_t blockRow,
+                   std::size_t blockColumn) {
+    const std::size_t first = blockRow * WORD_BITS;
+    const std::size_t height = std::min(WORD_BITS, count - first);
+    for (std::size_t r = 0; r < height; ++r) {
+      rows[Offset(first + r, blockColumn, width)] = block[r];
+    }
+  };
   for (std::size_t firstColumn = 0; firstColumn < width; firstColumn += 8) {
     const std::size_t lastColumn = std::min(width, firstColumn + 8);
-    for (std::size_t blockRow = 0; blockRow < width; ++blockRow) {
-      const std::size_t rowBegin = blockRow * WORD_BITS;
-      const std::size_t rows = std::min(WORD_BITS, count - rowBegin);
-      for (std::size_t blockColumn = firstColumn; blockColumn < lastColumn;
-           ++blockColumn) {
-        for (std::size_t r = 0; r < WORD_BITS; ++r) {
-          block[r] = r < rows ? source[Offset(rowBegin + r, blockColumn, width)]
-                              : 0;
+    for (std::size_t blockRow = 0; blockRow < lastColumn; ++blockRow) {
+      for (std::size_t blockColumn = std::max(firstColumn, blockRow);
+           blockColumn < lastColumn; ++blockColumn) {
+        load(upper, blockRow, blockColumn);
+        TransposeBlock(upper);
+        if (blockColumn == blockRow) {
+          store(upper, blockRow, blockColumn);
+          continue;
         }
-        TransposeBlock(block);
-        const std::size_t columnBegin = blockColumn * WORD_BITS;
-        const std::size_t columns = std::min(WORD_BITS, count - columnBegin);
-        for (std::size_t c = 0; c < columns; ++c) {
-          target[Offset(columnBegin + c, blockRow, width)] = block[c];
-        }
+        load(lower, blockColumn, blockRow);
+        TransposeBlock(lower);
+        store(upper, blockColumn, blockRow);
+        store(lower, blockRow, blockColumn);
       }
     }
   }
@@ -444,27 +477,20 @@ void WriteMarks(int32_t* row, Word bits) {
 // other chain x the marked nodes are those that do not reach i, do not come
 // after the first node of x that i reaches, and come before the first node of
 // x that b reaches. A chain is a path, so what i reaches of x is a tail of x
-// and what reaches i is a head of x: the three conditions are "not in
-// before[i]", "not in behind[i]" and "not in reached[b]". In i's own chain
-// they leave b alone. Allocates nothing.
+// and what reaches i is a head of x: the conditions are "not in before[i]"
+// and "not in after[i]", after[i] being behind[i] with reached[b] added. In
+// i's own chain they leave b alone. Allocates nothing.
 void MarkFromClosure(int32_t n, std::size_t width, const Word* placed,
-                     const std::vector<int32_t>& chainSuccessor,
-                     const Word* before, const Word* reached,
-                     const Word* behind, int32_t* successors) {
+                     const Word* before, const Word* after,
+                     int32_t* successors) {
   const auto count = static_cast<std::size_t>(n);
   for (std::size_t i = 0; i < count; ++i) {
     if (!TestBit(placed, i)) continue;
     const Word* beforeRow = before + Offset(i, 0, width);
-    const Word* behindRow = behind + Offset(i, 0, width);
-    const int32_t b = chainSuccessor[i];
-    const Word* reachedOfB =
-        b == UNMATCHED
-            ? nullptr
-            : reached + Offset(static_cast<std::size_t>(b), 0, width);
+    const Word* afterRow = after + Offset(i, 0, width);
     int32_t* row = successors + Offset(i, 0, count);
     for (std::size_t w = 0; w < width; ++w) {
-      Word marks = placed[w] & ~beforeRow[w] & ~behindRow[w];
-      if (reachedOfB != nullptr) marks &= ~reachedOfB[w];
+      Word marks = placed[w] & ~beforeRow[w] & ~afterRow[w];
       if (w == i / WORD_BITS) marks &= ~(Word{1} << (i % WORD_BITS));
       WriteMarks(row + w * WORD_BITS, marks);
     }
@@ -606,16 +632,13 @@ void MarkFromTable(int32_t n, const Chains& chains,
 // Everything a call computes before its first mark.
 struct Analysis {
   Chains chains;
-  std::vector<int32_t> chainSuccessor;  // per node: the next node of its
-                                        // chain, or UNMATCHED
-  std::size_t width = 0;                // words per bit row: ceil(n / 64)
-  std::vector<Word> placed;             // bit v: v lies in a chain
-  bool acyclic = false;  // no cycle among the nodes of the chains
-  // when acyclic, n x n bit matrices, row v at offset v * width (see Close):
-  std::vector<Word> reached;  // bit w of row v: v reaches w
-  std::vector<Word> behind;   // bit w of row v: v reaches w's chain
-                              // predecessor
-  std::vector<Word> before;   // bit w of row v: w reaches v
+  std::size_t width = 0;  // words per bit row: ceil(n / 64)
+  std::vector<Word> placed;  // bit v: v lies in a chain
+  bool acyclic = false;      // no cycle among the nodes of the chains
+  // when acyclic, n x n bit matrices, row v at offset v * width:
+  BitRows before;  // bit w of row v: w reaches v
+  BitRows after;   // bit w of row v: v reaches w's chain predecessor, or v's
+                   // chain successor reaches w
   // otherwise:
   std::vector<int32_t> reach;  // the table (see SuccessorState)
 };
@@ -624,11 +647,13 @@ Analysis Analyse(int32_t n, const int32_t* constraints) {
   Analysis analysis;
   Adjacency adjacency = ReadConstraints(n, constraints);
   const std::size_t width = adjacency.width;
+  const auto count = static_cast<std::size_t>(n);
   analysis.width = width;
   analysis.placed.assign(width, 0);
-  analysis.chainSuccessor.assign(static_cast<std::size_t>(n), UNMATCHED);
-  analysis.chains = BuildChains(n, adjacency, analysis.placed.data(),
-                                analysis.chainSuccessor);
+  std::vector<int32_t> chainSuccessor(count, UNMATCHED);  // per node: the
+      // next node of its chain, or UNMATCHED
+  analysis.chains =
+      BuildChains(n, adjacency, analysis.placed.data(), chainSuccessor);
   std::vector<int32_t> finished;  // placed nodes, each after all it reaches
   finished.reserve(analysis.chains.chainOrder.size());
   analysis.acyclic =
@@ -639,15 +664,21 @@ Analysis Analyse(int32_t n, const int32_t* constraints) {
     analysis.reach = ComputeReach(n, constraints, analysis.chains);
     return analysis;
   }
-  const std::size_t cells = static_cast<std::size_t>(n) * width;
-  analysis.reached.assign(cells, 0);
-  analysis.behind.assign(cells, 0);
-  Close(adjacency, analysis.placed.data(), analysis.chainSuccessor, finished,
-        analysis.reached, analysis.behind);
-  // the adjacency bits are not needed any more: the transpose takes their
-  // place
+  // the adjacency rows turn into the reached rows, then into their transpose
+  Word* rows = adjacency.successors.get();
+  analysis.after = BitRows(new Word[count * width]);  // filled by Close
+  std::vector<Word> open(width);
+  Close(n, width, analysis.placed.data(), chainSuccessor, finished, rows,
+        analysis.after.get(), open.data());
+  for (std::size_t i = 0; i < count; ++i) {
+    const int32_t b = chainSuccessor[i];
+    if (b == UNMATCHED) continue;
+    Word* afterRow = analysis.after.get() + Offset(i, 0, width);
+    const Word* reachedOfB = rows + Offset(static_cast<std::size_t>(b), 0, width);
+    for (std::size_t w = 0; w < width; ++w) afterRow[w] |= reachedOfB[w];
+  }
+  Transpose(n, width, rows);
   analysis.before = std::move(adjacency.successors);
-  Transpose(n, width, analysis.reached.data(), analysis.before.data());
   return analysis;
 }
 
@@ -659,9 +690,7 @@ void IdentifyPotentialSuccessors(int32_t n, const int32_t* constraints,
   const Analysis analysis = Analyse(n, constraints);
   if (analysis.acyclic) {
     MarkFromClosure(n, analysis.width, analysis.placed.data(),
-                    analysis.chainSuccessor, analysis.before.data(),
-                    analysis.reached.data(), analysis.behind.data(),
-                    successors);
+                    analysis.before.get(), analysis.after.get(), successors);
   } else {
     MarkFromTable(n, analysis.chains, analysis.reach, successors);
   }
@@ -674,20 +703,21 @@ SuccessorState ComputeSuccessorState(int32_t n, const int32_t* constraints) {
   if (!analysis.acyclic) {
     state.reach = std::move(analysis.reach);
   } else {
-    // the least reached position of every chain, read off the reached bits
+    // the least reached position of every chain, read off the before bits:
+    // bit v of row w says that v reaches w
+    const Chains& chains = analysis.chains;
     const auto count = static_cast<std::size_t>(n);
-    const auto chainCount =
-        static_cast<std::size_t>(analysis.chains.chainCount());
+    const auto chainCount = static_cast<std::size_t>(chains.chainCount());
     state.reach.assign(count * chainCount, INFINITE_COST);
-    for (std::size_t v = 0; v < count; ++v) {
-      const Word* row = analysis.reached.data() + Offset(v, 0, analysis.width);
-      int32_t* reachRow = state.reach.data() + Offset(v, 0, chainCount);
-      for (std::size_t w = 0; w < analysis.width; ++w) {
-        for (Word bits = row[w]; bits != 0; bits &= bits - 1) {
-          const std::size_t node =
-              w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
-          int32_t& cell = reachRow[analysis.chains.chainOf[node]];
-          cell = std::min(cell, analysis.chains.chainPosition[node]);
+    for (std::size_t w = 0; w < count; ++w) {
+      const Word* row = analysis.before.get() + Offset(w, 0, analysis.width);
+      for (std::size_t x = 0; x < analysis.width; ++x) {
+        for (Word bits = row[x]; bits != 0; bits &= bits - 1) {
+          const std::size_t v =
+              x * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
+          int32_t& cell = state.reach[Offset(
+              v, static_cast<std::size_t>(chains.chainOf[w]), chainCount)];
+          cell = std::min(cell, chains.chainPosition[w]);
         }
       }
     }

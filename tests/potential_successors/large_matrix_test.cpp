@@ -2,7 +2,7 @@
 // must not wrap. Both n x n buffers are reserved without backing memory, so
 // only the pages the constraints and the marks touch are ever allocated (about
 // 400 MB); reading the untouched pages of zeros costs time, not memory. The
-// routine's own n x n bit matrices add about 800 MB to the acyclic run.
+// routine's two n x n bit matrices add about 540 MB to the acyclic run.
 #include <gtest/gtest.h>
 
 #include <cstddef>
