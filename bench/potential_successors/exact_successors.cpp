@@ -84,7 +84,8 @@ void ExactSuccessors(int32_t n, const int32_t* constraints,
   for (std::size_t rb = 0; rb < width; ++rb) {
     for (std::size_t cb = 0; cb < width; ++cb) {
       for (std::size_t r = 0; r < 64; ++r) {
-        block[r] = rb * 64 + r < count ? reaches[(rb * 64 + r) * width + cb] : 0;
+        block[r] =
+            rb * 64 + r < count ? reaches[(rb * 64 + r) * width + cb] : 0;
       }
       TransposeBlock(block);
       for (std::size_t c = 0; c < 64 && cb * 64 + c < count; ++c) {

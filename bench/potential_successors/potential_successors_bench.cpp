@@ -130,9 +130,8 @@ void ThisBuild(benchmark::State& state, const Family& family, int32_t n) {
 
 void Baseline(benchmark::State& state, const Family& family, int32_t n) {
   const std::vector<int32_t>& constraints = ConstraintsOf(family, n);
-  const bool same =
-      Run(baseline, n, constraints) ==
-      Run(&graphopt::IdentifyPotentialSuccessors, n, constraints);
+  const bool same = Run(baseline, n, constraints) ==
+                    Run(&graphopt::IdentifyPotentialSuccessors, n, constraints);
   Time(state, baseline, n, constraints);
   state.counters["same_as_baseline"] = same ? 1 : 0;
 }

@@ -112,12 +112,13 @@ Word NonzeroMask(const int32_t* entries) {
 #endif
 }
 
-// Words with more set bits than this go through all 64 counts at once.
+// The first set bits of a word are handled one by one; when more than this
+// many are set, the rest go through all 64 counts at once.
 constexpr int SPARSE_BITS = 6;
 
 #if defined(__SSE2__)
-// kLaneMasks[m]: four int32 lanes, lane t all ones when bit t of m is set
-alignas(16) constexpr int32_t kLaneMasks[16][4] = {
+// LANE_MASKS[m]: four int32 lanes, lane t all ones when bit t of m is set
+alignas(16) constexpr int32_t LANE_MASKS[16][4] = {
     {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
     {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
     {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
@@ -125,7 +126,7 @@ alignas(16) constexpr int32_t kLaneMasks[16][4] = {
 
 __m128i LaneMask(Word bits, std::size_t lane) {
   return _mm_load_si128(
-      reinterpret_cast<const __m128i*>(kLaneMasks[bits >> lane & 15]));
+      reinterpret_cast<const __m128i*>(LANE_MASKS[bits >> lane & 15]));
 }
 #endif
 
@@ -139,8 +140,8 @@ void CountBits(int32_t* counts, Word bits) {
 #if defined(__SSE2__)
   for (std::size_t lane = 0; lane < WORD_BITS; lane += 4) {
     __m128i* block = reinterpret_cast<__m128i*>(counts + lane);
-    _mm_storeu_si128(block, _mm_sub_epi32(_mm_loadu_si128(block),
-                                          LaneMask(bits, lane)));
+    _mm_storeu_si128(
+        block, _mm_sub_epi32(_mm_loadu_si128(block), LaneMask(bits, lane)));
   }
 #else
   for (std::size_t t = 0; t < WORD_BITS; ++t) {
@@ -265,9 +266,8 @@ Chains BuildChains(int32_t n, Adjacency& adjacency, Word* placed,
       chains.chainOrder.push_back(v);
       // release v's successors, and find the lowest-numbered unplaced one to
       // go on with; placed flags do not change during the scan
-      const Word* row =
-          adjacency.successors.get() +
-          Offset(static_cast<std::size_t>(v), 0, width);
+      const Word* row = adjacency.successors.get() +
+                        Offset(static_cast<std::size_t>(v), 0, width);
       // A placed node that becomes ready would be popped and skipped, so
       // the in-degrees of placed nodes are left as they are.
       int32_t next = UNMATCHED;
@@ -302,9 +302,11 @@ bool OrderBySearch(int32_t n, const Adjacency& adjacency, const Word* placed,
   std::vector<Word> unvisited(placed, placed + width);
   std::vector<Word> onPath(width, 0);  // the nodes on the search path
   std::vector<int32_t> path;           // the search path, root first
-  std::vector<std::size_t> resume(static_cast<std::size_t>(n), 0);  // per
-      // node on the path: the word of its row to look at next; the words
-      // before it hold no unvisited successor, as visits only clear bits
+  std::vector<std::size_t> resume(
+      static_cast<std::size_t>(n),
+      0);  // per
+           // node on the path: the word of its row to look at next; the words
+           // before it hold no unvisited successor, as visits only clear bits
   path.reserve(finished.capacity());
 
   // enters v; false when v has a constraint to a node on the path, itself
@@ -464,7 +466,7 @@ void Transpose(int32_t n, std::size_t width, Word* rows) {
   }
 }
 
-// Writes 1 into row[first + t] for every bit t of `bits`.
+// Writes 1 into row[t] for every bit t of `bits`.
 void WriteMarks(int32_t* row, Word bits) {
   if (bits == ~Word{0}) {
     for (std::size_t t = 0; t < WORD_BITS; ++t) row[t] = 1;
@@ -632,7 +634,7 @@ void MarkFromTable(int32_t n, const Chains& chains,
 // Everything a call computes before its first mark.
 struct Analysis {
   Chains chains;
-  std::size_t width = 0;  // words per bit row: ceil(n / 64)
+  std::size_t width = 0;     // words per bit row: ceil(n / 64)
   std::vector<Word> placed;  // bit v: v lies in a chain
   bool acyclic = false;      // no cycle among the nodes of the chains
   // when acyclic, n x n bit matrices, row v at offset v * width:
@@ -650,8 +652,9 @@ Analysis Analyse(int32_t n, const int32_t* constraints) {
   const auto count = static_cast<std::size_t>(n);
   analysis.width = width;
   analysis.placed.assign(width, 0);
-  std::vector<int32_t> chainSuccessor(count, UNMATCHED);  // per node: the
-      // next node of its chain, or UNMATCHED
+  std::vector<int32_t> chainSuccessor(
+      count, UNMATCHED);  // per node: the
+                          // next node of its chain, or UNMATCHED
   analysis.chains =
       BuildChains(n, adjacency, analysis.placed.data(), chainSuccessor);
   std::vector<int32_t> finished;  // placed nodes, each after all it reaches
@@ -674,7 +677,8 @@ Analysis Analyse(int32_t n, const int32_t* constraints) {
     const int32_t b = chainSuccessor[i];
     if (b == UNMATCHED) continue;
     Word* afterRow = analysis.after.get() + Offset(i, 0, width);
-    const Word* reachedOfB = rows + Offset(static_cast<std::size_t>(b), 0, width);
+    const Word* reachedOfB =
+        rows + Offset(static_cast<std::size_t>(b), 0, width);
     for (std::size_t w = 0; w < width; ++w) afterRow[w] |= reachedOfB[w];
   }
   Transpose(n, width, rows);

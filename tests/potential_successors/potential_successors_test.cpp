@@ -806,8 +806,8 @@ void ExpectAsTranscribed(int32_t n, const std::vector<int32_t>& constraints,
   if (differs.first != successors.end()) {
     const auto k = static_cast<int64_t>(differs.first - successors.begin());
     ADD_FAILURE() << "entry (" << k / n << ", " << k % n << ") holds "
-                  << *differs.first << ", transcription "
-                  << *differs.second << ": " << input;
+                  << *differs.first << ", transcription " << *differs.second
+                  << ": " << input;
   }
   if (n <= 0) return;
   const SuccessorState state =
@@ -897,8 +897,16 @@ const ShapeCase kLargeShapes[] = {
      .paths = 8,
      .backEdges = 4,
      .seed = 12},
-    {.name = "back edges", .n = 800, .density = 0.01, .backEdges = 3, .seed = 13},
-    {.name = "self loops", .n = 800, .density = 0.01, .selfLoops = 5, .seed = 14},
+    {.name = "back edges",
+     .n = 800,
+     .density = 0.01,
+     .backEdges = 3,
+     .seed = 13},
+    {.name = "self loops",
+     .n = 800,
+     .density = 0.01,
+     .selfLoops = 5,
+     .seed = 14},
     {.name = "blocked nodes",
      .n = 1000,
      .density = 0.005,
