@@ -116,6 +116,9 @@ Word NonzeroMask(const int32_t* entries) {
 // many are set, the rest go through all 64 counts at once.
 constexpr int SPARSE_BITS = 6;
 
+// Words of marks with at least this many set bits are written run by run.
+constexpr int DENSE_MARKS = 52;
+
 #if defined(__SSE2__)
 // LANE_MASKS[m]: four int32 lanes, lane t all ones when bit t of m is set
 alignas(16) constexpr int32_t LANE_MASKS[16][4] = {
@@ -466,13 +469,30 @@ void Transpose(int32_t n, std::size_t width, Word* rows) {
   }
 }
 
-// Writes 1 into row[t] for every bit t of `bits`.
+// The number of set bits of `bits` (without the popcnt instruction, which
+// x86-64 does not have in every processor).
+int CountOnes(Word bits) {
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+
+// Writes 1 into row[t] for every bit t of `bits`: bit by bit, or in a word
+// with many set bits one run of consecutive set bits at a time.
 void WriteMarks(int32_t* row, Word bits) {
-  if (bits == ~Word{0}) {
-    for (std::size_t t = 0; t < WORD_BITS; ++t) row[t] = 1;
+  if (bits == 0) return;
+  if (CountOnes(bits) < DENSE_MARKS) {
+    for (; bits != 0; bits &= bits - 1) row[std::countr_zero(bits)] = 1;
     return;
   }
-  for (; bits != 0; bits &= bits - 1) row[std::countr_zero(bits)] = 1;
+  while (bits != 0) {
+    const int start = std::countr_zero(bits);
+    const int end = start + std::countr_one(bits >> start);
+    for (int t = start; t < end; ++t) row[t] = 1;
+    if (end == static_cast<int>(WORD_BITS)) return;
+    bits &= ~Word{0} << end;
+  }
 }
 
 // The marks from the closure. For node i with chain successor b, in every
