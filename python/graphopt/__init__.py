@@ -5,6 +5,7 @@ graphopt._native for where it is looked for) and calls its C exports.
 
     import graphopt
     graphopt.perfect_matching(2, [(0, 1, 3), (1, 0, 4), (0, 0, 9)])  # [1, 0]
+    graphopt.sequence([[0, 1, 5], [5, 0, 1], [0, 0, 0]])  # [0, 1, 2]
 
 Edges are (left, right, cost) triples of int32 values, given as a sequence of
 triples or as an (m, 3) integer NumPy array. Inputs are checked before the
@@ -25,18 +26,21 @@ from . import _native
 from ._matrix import linear_sum_assignment, min_weight_full_bipartite_matching
 from ._native import INT32_MAX as _INT32_MAX
 from ._native import INT32_MIN as _INT32_MIN
-from ._native import LibraryNotFoundError, MAGIC_NUMBER
+from ._native import DEFAULT_EFFORT, LibraryNotFoundError, MAGIC_NUMBER
 
 __all__ = [
+    "DEFAULT_EFFORT",
     "LibraryNotFoundError",
     "MAGIC_NUMBER",
     "hamiltonian_path",
+    "improve_path",
     "library",
     "linear_sum_assignment",
     "min_weight_full_bipartite_matching",
     "path_order",
     "perfect_matching",
     "potential_successors",
+    "sequence",
 ]
 
 __version__ = "1.0.0"
@@ -299,3 +303,168 @@ def potential_successors(constraints):
     pointer = _native._INT32_POINTER
     function(n, buffer.ctypes.data_as(pointer), successors.ctypes.data_as(pointer))
     return [divmod(int(index), n) for index in numpy.flatnonzero(successors)]
+
+
+def _pair_buffer(precedences, n):
+    """(count, buffer) of (before, after) pairs as int32, checked to name two
+    different nodes of 0 .. n-1; buffer is None when there are none."""
+    if precedences is None:
+        return 0, None
+    values = _numpy_array(precedences)
+    if values is not None:
+        if values.ndim != 2 or values.shape[1] != 2:
+            if values.size == 0:
+                return 0, None
+            raise ValueError(f"precedences must have shape (k, 2), not {values.shape}")
+        if values.dtype.kind not in "iuO":
+            raise TypeError(f"precedences must hold integers, not {values.dtype}")
+        precedences = values.tolist()
+    try:
+        pairs = iter(precedences)
+    except TypeError:
+        raise TypeError(
+            "precedences must be a sequence of (before, after) pairs, not "
+            f"{type(precedences).__name__}"
+        ) from None
+    flat = _array.array(_INT32_CODE)
+    for index, pair in enumerate(pairs):
+        try:
+            size = len(pair)
+        except TypeError:
+            size = None
+        if size != 2 or isinstance(pair, (str, bytes)):
+            raise ValueError(f"precedence {index} is {pair!r}, not a (before, after) pair")
+        before = _int32(pair[0], f"precedence {index} before")
+        after = _int32(pair[1], f"precedence {index} after")
+        for node in (before, after):
+            if not 0 <= node < n:
+                raise ValueError(
+                    f"precedence {index} = {tuple(pair)!r} names node {node}, "
+                    f"not a node of 0 .. {n - 1}"
+                )
+        if before == after:
+            raise ValueError(f"precedence {index} = {tuple(pair)!r} names one node twice")
+        flat.append(before)
+        flat.append(after)
+    count = len(flat) // 2
+    if count > _INT32_MAX:
+        raise ValueError(f"{count} precedences are more than int32 can count")
+    return count, (flat if count else None)
+
+
+def _int32_pointer(buffer):
+    if buffer is None:
+        return None
+    return (_ctypes.c_int32 * len(buffer)).from_buffer(buffer)
+
+
+def _effort(effort):
+    effort = _int32(effort, "effort")
+    if effort < 0:
+        raise ValueError(f"effort = {effort} is negative")
+    return effort
+
+
+def _improve(n, count, edge_buffer, pairs, pair_buffer, effort, start):
+    function = library().export("ImproveHamiltonianPath")
+    links = (_ctypes.c_int32 * n)(*start)
+    if (
+        function(
+            n,
+            count,
+            _edge_pointer(edge_buffer),
+            pairs,
+            _int32_pointer(pair_buffer),
+            effort,
+            links,
+        )
+        != 1
+    ):
+        return None
+    return list(links)
+
+
+def improve_path(n, edges, successors, precedences=None, effort=DEFAULT_EFFORT):
+    """Improves a Hamiltonian path through nodes 0 .. n-1 ending at node n-1.
+
+    `edges` are (i, j, cost) triples as for hamiltonian_path. `successors` is
+    a successor list as hamiltonian_path returns it (entry i the node after
+    node i, the entry of node n-1 the first node): a path, links that form
+    several cycles (they are merged), anything else of n int32 values (the
+    library then builds a start of its own), or None for that. `precedences`
+    holds (before, after) pairs: node `before` must come somewhere before
+    node `after`. `effort` >= 0 sets the work: 0 descends to a local optimum,
+    every unit adds max(n, 256) perturbations. Costs count every link, the
+    one from node n-1 back to the first included.
+
+    Returns the improved successor list: one path of edges through all nodes
+    that keeps every precedence, never costlier than `successors` when that
+    was such a path; or None when none was found (cyclic precedences, or
+    precedences that put node n-1 before another, included). A pair naming a
+    node outside 0 .. n-1 or one node twice raises ValueError. path_order
+    turns the result into the nodes in order.
+    """
+    n = _node_count(n)
+    count, edge_buffer = _edge_buffer(edges, n)
+    pairs, pair_buffer = _pair_buffer(precedences, n)
+    effort = _effort(effort)
+    if successors is None:
+        start = [-1] * n
+    else:
+        start = [_int32(value, f"successors[{index}]") for index, value in enumerate(successors)]
+        if len(start) != n:
+            raise ValueError(f"successors has {len(start)} entries, not n = {n}")
+    return _improve(n, count, edge_buffer, pairs, pair_buffer, effort, start)
+
+
+# Up to this many nodes sequence starts from the edges that the potential
+# successors allow; beyond, from all edges.
+_LARGEST_FILTERED_SEQUENCE = 2048
+
+
+def sequence(cost_matrix, precedences=None, effort=DEFAULT_EFFORT):
+    """An order of all nodes of an n x n cost matrix, ending at node n-1, that
+    keeps every precedence and costs little.
+
+    cost_matrix[i][j] is the cost of node j directly after node i (nested
+    lists with None where j may not follow i, or a 2-D integer NumPy array);
+    the diagonal is ignored. The link from node n-1 back to the first node
+    is costed like the others: make row n-1 zero when any node may begin.
+    `precedences` are (before, after) pairs. The order comes from the
+    library's pipeline: the potential successors of the precedences (up to
+    2048 nodes), the Hamiltonian path over the pairs they allow, and
+    improve_path with the precedences at `effort`.
+
+    Returns the nodes in order, the last one n-1, or None when no order was
+    found.
+    """
+    rows = _numpy_array(cost_matrix)
+    if rows is not None:
+        if rows.ndim != 2 or rows.shape[0] != rows.shape[1]:
+            raise ValueError(f"cost_matrix must be square, not {rows.shape}")
+        rows = rows.tolist()
+    else:
+        rows = [list(row) for row in cost_matrix]
+    n = _node_count(len(rows))
+    edges = []
+    for i, row in enumerate(rows):
+        if len(row) != n:
+            raise ValueError(f"cost_matrix row {i} has {len(row)} entries; a square matrix needs {n}")
+        for j, cost in enumerate(row):
+            if i != j and cost is not None:
+                edges.append((i, j, _int32(cost, f"cost_matrix[{i}][{j}]")))
+    pairs, pair_buffer = _pair_buffer(precedences, n)
+    effort = _effort(effort)
+    if n < 2:
+        return None
+    allowed = edges
+    if pairs and n <= _LARGEST_FILTERED_SEQUENCE:
+        constraints = [[0] * n for _ in range(n)]
+        for k in range(pairs):
+            constraints[pair_buffer[2 * k]][pair_buffer[2 * k + 1]] = 1
+        marked = set(potential_successors(constraints))
+        allowed = [edge for edge in edges if edge[0] == n - 1 or (edge[0], edge[1]) in marked]
+    count, edge_buffer = _edge_buffer(allowed, n)
+    start = hamiltonian_path(n, allowed) or [-1] * n
+    successors = _improve(n, count, edge_buffer, pairs, pair_buffer, effort, start)
+    return None if successors is None else path_order(successors)

@@ -59,7 +59,23 @@ EXPORTS = {
         [ctypes.c_int32, _INT32_POINTER, _INT32_POINTER],
     ),
     "GetMagicNumber": (ctypes.c_int32, []),
+    "ImproveHamiltonianPath": (
+        ctypes.c_int32,
+        [
+            ctypes.c_int32,
+            ctypes.c_int32,
+            _EDGE_POINTER,
+            ctypes.c_int32,
+            _INT32_POINTER,
+            ctypes.c_int32,
+            _INT32_POINTER,
+        ],
+    ),
 }
+
+# GRAPHOPT_DEFAULT_EFFORT of graphopt.h: the effort of ImproveHamiltonianPath
+# unless told otherwise
+DEFAULT_EFFORT = 12
 
 
 class LibraryNotFoundError(OSError):

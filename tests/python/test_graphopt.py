@@ -463,3 +463,168 @@ def test_a_matrix_with_more_rows_than_int32_is_refused(no_library):
 
     with pytest.raises(ValueError, match="more nodes than int32"):
         graphopt.potential_successors(HugeMatrix())
+
+
+# path improvement and sequencing
+
+
+def order_cost(order, cost):
+    """The cost of a path order with the link back to its first node."""
+    return sum(cost[order[k]][order[(k + 1) % len(order)]] for k in range(len(order)))
+
+
+def keeps(order, precedences):
+    position = {node: k for k, node in enumerate(order)}
+    return all(position[before] < position[after] for before, after in precedences)
+
+
+def test_the_default_effort_is_the_header_s():
+    header = os.path.join(os.path.dirname(__file__), "..", "..", "include", "graphopt.h")
+    with open(header, encoding="utf-8") as file:
+        text = file.read()
+    assert f"#define GRAPHOPT_DEFAULT_EFFORT ((int32_t){graphopt.DEFAULT_EFFORT})" in text
+
+
+FOUR_NODES = [(0, 2, 2), (1, 0, 3), (1, 3, 1), (2, 0, 3), (2, 1, 0), (2, 3, 2), (3, 1, 4)]
+
+
+@pytest.mark.parametrize(
+    "start",
+    [[2, 0, 3, 1], [2, 3, 0, 1], [0, 0, 0, 0], None],
+    ids=["the path", "two cycles", "no permutation", "None"],
+)
+def test_improve_path_finds_the_only_path_from_any_start(start):
+    # the four-node run has one path only: 1, 0, 2, 3
+    assert graphopt.improve_path(4, FOUR_NODES, start) == [2, 0, 3, 1]
+
+
+def test_improve_path_keeps_precedences():
+    # a square in both directions; with node 3 last the paths are 0 1 2 3
+    # and 2 1 0 3, and the precedence (2, 0) leaves the second
+    square = [(0, 1, 1), (1, 2, 1), (2, 3, 1), (3, 0, 1), (1, 0, 1), (2, 1, 1), (3, 2, 1), (0, 3, 1)]
+    successors = graphopt.improve_path(4, square, [1, 2, 3, 0], precedences=[(2, 0)], effort=0)
+    assert graphopt.path_order(successors) == [2, 1, 0, 3]
+
+
+@pytest.mark.parametrize(
+    "n, edges, precedences",
+    [
+        (0, [], None),
+        (1, [(0, 0, 1)], None),
+        (4, [(0, 1, 1), (1, 0, 1), (2, 3, 1), (3, 2, 1)], None),  # two 2-cycles only
+        (3, [(0, 1, 1), (1, 2, 1), (2, 0, 0)], [(1, 0)]),  # the only cycle breaks it
+        (3, [(0, 1, 1), (1, 2, 1), (2, 0, 0)], [(0, 1), (1, 0)]),  # cyclic precedences
+        (3, [(0, 1, 1), (1, 2, 1), (2, 0, 0)], [(2, 0)]),  # the last node first
+    ],
+)
+def test_improve_path_without_a_solution(n, edges, precedences):
+    assert graphopt.improve_path(n, edges, [0] * n, precedences) is None
+
+
+def test_random_improved_paths_are_valid_and_never_worse():
+    generator = random.Random(12)
+    for _ in range(60):
+        n = generator.randint(2, 7)
+        cost = [[generator.randint(-5, 50) for _ in range(n)] for _ in range(n)]
+        edges = [(i, j, cost[i][j]) for i in range(n) for j in range(n) if i != j]
+        order = list(range(n - 1))
+        generator.shuffle(order)
+        order.append(n - 1)
+        precedences = [
+            (order[a], order[b]) for a in range(n) for b in range(a + 1, n) if generator.random() < 0.2
+        ]
+        start = [0] * n
+        for k in range(n):
+            start[order[k]] = order[(k + 1) % n]
+        successors = graphopt.improve_path(n, edges, start, precedences, effort=2)
+        assert successors is not None, (n, edges, precedences)
+        improved = graphopt.path_order(successors)
+        assert keeps(improved, precedences), (n, edges, precedences, successors)
+        assert order_cost(improved, cost) <= order_cost(order, cost), (n, edges, precedences)
+        # the optimum over all orders bounds it from below
+        best = min(
+            order_cost(list(p) + [n - 1], cost)
+            for p in itertools.permutations(range(n - 1))
+            if keeps(list(p) + [n - 1], precedences)
+        )
+        assert order_cost(improved, cost) >= best
+        assert graphopt.improve_path(n, edges, start, precedences, effort=2) == successors
+
+
+def test_improve_path_takes_arrays():
+    numpy = pytest.importorskip("numpy")
+    edges = numpy.array(FOUR_NODES, dtype=numpy.int64)
+    precedences = numpy.array([(1, 0)], dtype=numpy.int32)
+    assert graphopt.improve_path(4, edges, numpy.array([2, 0, 3, 1]), precedences) == [2, 0, 3, 1]
+
+
+BAD_IMPROVEMENTS = [
+    ("a precedence beyond the last node", dict(precedences=[(0, 4)]), ValueError),
+    ("a negative node in a precedence", dict(precedences=[(-1, 2)]), ValueError),
+    ("a precedence naming one node twice", dict(precedences=[(1, 1)]), ValueError),
+    ("a triple for a precedence", dict(precedences=[(0, 1, 2)]), ValueError),
+    ("a float in a precedence", dict(precedences=[(0.0, 1)]), TypeError),
+    ("a negative effort", dict(effort=-1), ValueError),
+    ("an effort above int32", dict(effort=INT32_MAX + 1), ValueError),
+    ("a bool effort", dict(effort=True), TypeError),
+    ("too few successors", dict(successors=[0, 1]), ValueError),
+    ("a successor above int32", dict(successors=[INT32_MAX + 1, 0, 0, 0]), ValueError),
+]
+
+
+@pytest.mark.parametrize("what, change, error", BAD_IMPROVEMENTS, ids=[c[0] for c in BAD_IMPROVEMENTS])
+def test_bad_improvements_are_refused_before_the_call(no_library, what, change, error):
+    arguments = dict(n=4, edges=FOUR_NODES, successors=[2, 0, 3, 1])
+    arguments.update(change)
+    with pytest.raises(error):
+        graphopt.improve_path(**arguments)
+
+
+def test_sequence_of_a_small_sop():
+    # node 0 starts, node 4 ends, node 1 must come before node 2; the link
+    # from node 4 back to node 0 costs nothing
+    cost = [
+        [0, 1, 9, 4, None],
+        [None, 0, 1, 1, 2],
+        [None, None, 0, 8, 5],
+        [None, 7, 1, 0, 3],
+        [0, None, None, None, 0],
+    ]
+    precedences = [(0, 1), (0, 2), (1, 2), (0, 3), (0, 4), (1, 4), (2, 4), (3, 4)]
+    assert graphopt.sequence(cost, precedences) == [0, 1, 3, 2, 4]
+
+
+def test_random_sequences_keep_their_precedences():
+    generator = random.Random(34)
+    for _ in range(40):
+        n = generator.randint(2, 7)
+        cost = [[generator.randint(0, 99) for _ in range(n)] for _ in range(n)]
+        hidden = list(range(n - 1))
+        generator.shuffle(hidden)
+        hidden.append(n - 1)
+        precedences = [
+            (hidden[a], hidden[b]) for a in range(n) for b in range(a + 1, n) if generator.random() < 0.3
+        ]
+        order = graphopt.sequence(cost, precedences)
+        assert order is not None and order[-1] == n - 1, (cost, precedences)
+        assert sorted(order) == list(range(n))
+        assert keeps(order, precedences), (cost, precedences, order)
+
+
+def test_sequence_takes_arrays_and_refuses_bad_matrices():
+    numpy = pytest.importorskip("numpy")
+    cost = numpy.array([[0, 1, 5], [5, 0, 1], [0, 0, 0]], dtype=numpy.int64)
+    assert graphopt.sequence(cost) == [0, 1, 2]
+    with pytest.raises(ValueError):
+        graphopt.sequence(numpy.zeros((2, 3), dtype=numpy.int32))
+    with pytest.raises(ValueError):
+        graphopt.sequence([[0, 1], [1]])
+    with pytest.raises(ValueError):
+        graphopt.sequence([[0, 1], [1, 0]], precedences=[(0, 2)])
+
+
+def test_sequence_without_an_order():
+    assert graphopt.sequence([]) is None
+    assert graphopt.sequence([[0]]) is None
+    # only 0 -> 1 -> 2 -> 0 exists, and 1 cannot come before 0
+    assert graphopt.sequence([[0, 1, None], [None, 0, 1], [0, None, 0]], [(1, 0)]) is None
