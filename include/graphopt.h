@@ -33,6 +33,13 @@
 #define GRAPHOPT_NOEXCEPT
 #endif
 
+/* The version of this header and of the library built with it; the build
+ * checks it against the project's version. */
+#define GRAPHOPT_VERSION_MAJOR 1
+#define GRAPHOPT_VERSION_MINOR 0
+#define GRAPHOPT_VERSION_PATCH 0
+#define GRAPHOPT_VERSION "1.0.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -1,9 +1,13 @@
 // graphopt: the command-line tool. Runs one command of the table below on
 // problem files; each command lives in its own file.
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <ostream>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,13 +15,69 @@
 #include "problem_reader.h"
 
 namespace graphopt_cli {
+
+std::string PhaseClock::Report() const {
+  static constexpr const char* kPhases[] = {"read", "solve", "write"};
+  std::string text;
+  Clock::time_point begin = start_;
+  for (std::size_t phase = 0; phase < 3; ++phase) {
+    const Clock::time_point end =
+        phase < ends_.size() ? ends_[phase] : Clock::now();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(end - begin).count();
+    char number[32];
+    std::snprintf(number, sizeof number, "%.3f", milliseconds);
+    if (phase > 0) text += ", ";
+    text += kPhases[phase];
+    text += ' ';
+    text += number;
+    text += " ms";
+    begin = end;
+  }
+  return text;
+}
+
+void WriteJsonString(std::ostream& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out << '"';
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out << '\\' << c;
+    } else if (byte < 0x20) {
+      out << "\\u00" << kHex[byte >> 4] << kHex[byte & 0x0Fu];
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+}
+
+int WriteNoSolution(const Invocation& invocation, std::ostream& out,
+                    std::string_view message) {
+  switch (invocation.format) {
+    case OutputFormat::kText:
+      out << message << "\n";
+      break;
+    case OutputFormat::kJson:
+      out << "{\"status\": \"no_solution\", \"message\": ";
+      WriteJsonString(out, message);
+      out << "}\n";
+      break;
+    case OutputFormat::kCsv:
+      std::cerr << message << "\n";
+      break;
+  }
+  return kExitNoSolution;
+}
+
 namespace {
 
 // Every command of the tool, in the order `graphopt --help` lists them.
 const Command* const kCommands[] = {
-    &kMatchCommand,
-    &kSuccessorsCommand,
-    &kPathCommand,
+    &kPerfectMatchingCommand,
+    &kPotentialSuccessorsCommand,
+    &kHamiltonianPathCommand,
 };
 
 bool IsHelp(std::string_view argument) {
@@ -41,8 +101,14 @@ void PrintUsage(std::ostream& out) {
          "  -h, --help  show this help, or a command's help after its name\n"
          "  --version   show the version\n"
          "\n"
+         "Every command takes:\n"
+         "  --format text|json|csv  how the result is written (default text)\n"
+         "  --timing    print the read, solve and write times on standard "
+         "error\n"
+         "\n"
          "Exit codes: 0 solved; 1 no solution exists; 2 malformed input or "
-         "bad usage.\n";
+         "bad usage;\n"
+         "3 out of memory.\n";
 }
 
 const Command* FindCommand(std::string_view name) {
@@ -50,6 +116,62 @@ const Command* FindCommand(std::string_view name) {
     if (command->name == name) return command;
   }
   return nullptr;
+}
+
+// Reads the arguments after the command's name into `invocation`; throws
+// UsageError for anything the command does not take.
+void ParseArguments(const Command& command,
+                    std::span<const std::string_view> arguments,
+                    Invocation& invocation, bool& timing) {
+  bool fileSeen = false;
+  bool optionsEnded = false;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
+    const bool isOption =
+        !optionsEnded && argument.size() > 1 && argument.front() == '-';
+    if (!isOption) {
+      if (fileSeen) {
+        throw UsageError("expected one FILE (or - for standard input)");
+      }
+      invocation.file = argument;
+      fileSeen = true;
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--timing") {
+      timing = true;
+    } else if (argument == "--format" || argument.starts_with("--format=")) {
+      std::string_view value;
+      if (argument.size() > 8) {
+        value = argument.substr(9);
+      } else if (k + 1 < arguments.size()) {
+        value = arguments[++k];
+      } else {
+        throw UsageError("--format needs a value: text, json or csv");
+      }
+      if (value == "text") {
+        invocation.format = OutputFormat::kText;
+      } else if (value == "json") {
+        invocation.format = OutputFormat::kJson;
+      } else if (value == "csv") {
+        invocation.format = OutputFormat::kCsv;
+      } else {
+        throw UsageError("unknown format '" + Shown(value) +
+                         "' (expected text, json or csv)");
+      }
+    } else {
+      bool known = false;
+      for (const std::string_view flag : command.flags) {
+        known = known || flag == argument;
+      }
+      if (!known) throw UsageError("unknown option " + Shown(argument));
+      invocation.flags.push_back(argument);
+    }
+  }
+  if (!fileSeen) {
+    throw UsageError("expected one FILE (or - for standard input)");
+  }
 }
 
 int Run(std::span<const std::string_view> arguments) {
@@ -67,8 +189,13 @@ int Run(std::span<const std::string_view> arguments) {
     return kExitSuccess;
   }
   const Command* command = FindCommand(first);
+  if (command == nullptr && first.size() > 1 && first.front() == '-') {
+    std::cerr << "graphopt: unknown option " << Shown(first)
+              << " (see graphopt --help)\n";
+    return kExitInputError;
+  }
   if (command == nullptr) {
-    std::cerr << "graphopt: unknown command '" << first
+    std::cerr << "graphopt: unknown command '" << Shown(first)
               << "' (see graphopt --help)\n";
     return kExitInputError;
   }
@@ -80,8 +207,17 @@ int Run(std::span<const std::string_view> arguments) {
     }
   }
   try {
-    const int code = command->run(rest, std::cout);
+    Invocation invocation;
+    bool timing = false;
+    ParseArguments(*command, rest, invocation, timing);
+    PhaseClock clock;
+    invocation.clock = &clock;
+    const int code = command->run(invocation, std::cout);
     std::cout.flush();
+    if (timing) {
+      std::cerr << "graphopt " << command->name << ": " << clock.Report()
+                << "\n";
+    }
     return code;
   } catch (const InputError& error) {
     std::cout.flush();
@@ -90,7 +226,14 @@ int Run(std::span<const std::string_view> arguments) {
     std::cerr << "graphopt " << command->name << ": " << error.what()
               << " (see graphopt " << command->name << " --help)\n";
   } catch (const std::bad_alloc&) {
+    std::cout.flush();
     std::cerr << "graphopt " << command->name << ": out of memory\n";
+    return kExitOutOfMemory;
+  } catch (const std::length_error&) {
+    // a vector asked for more elements than it can ever hold
+    std::cout.flush();
+    std::cerr << "graphopt " << command->name << ": out of memory\n";
+    return kExitOutOfMemory;
   }
   return kExitInputError;
 }

@@ -2,6 +2,7 @@
 // under a matrix of precedence constraints.
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -28,7 +29,7 @@ struct ConstraintProblem {
 // the file holds, so a huge N in a short file costs no memory.
 ConstraintProblem ReadConstraints(std::string_view path) {
   ProblemReader reader(path);
-  if (!reader.NextLine()) reader.FailAt(0, "no problem in the input");
+  reader.FirstLine();
   reader.ExpectTokenCount(1, "N");
   ConstraintProblem problem;
   problem.n =
@@ -58,31 +59,119 @@ ConstraintProblem ReadConstraints(std::string_view path) {
   return problem;
 }
 
-int RunSuccessors(std::span<const std::string_view> arguments,
-                  std::ostream& out) {
-  if (arguments.size() != 1) {
-    throw UsageError("expected one FILE (or - for standard input)");
+// One cycle of the constraints (a nonzero entry (i, j) is an arc from i to
+// j; a nonzero diagonal entry is a cycle of one node), its nodes in order,
+// or empty when they are acyclic. A depth-first search over the matrix:
+// n^2 steps and O(n) memory.
+std::vector<int32_t> FindCycle(const ConstraintProblem& problem) {
+  const std::size_t n = static_cast<std::size_t>(problem.n);
+  enum : unsigned char { kUnseen, kOnStack, kDone };
+  std::vector<unsigned char> state(n, kUnseen);
+  std::vector<std::size_t> nextColumn(n, 0);  // per node: where its scan is
+  std::vector<int32_t> stack;
+  for (std::size_t root = 0; root < n; ++root) {
+    if (state[root] != kUnseen) continue;
+    state[root] = kOnStack;
+    stack.push_back(static_cast<int32_t>(root));
+    while (!stack.empty()) {
+      const std::size_t node = static_cast<std::size_t>(stack.back());
+      std::size_t& j = nextColumn[node];
+      while (j < n &&
+             (problem.constraints[node * n + j] == 0 || state[j] == kDone)) {
+        ++j;
+      }
+      if (j == n) {
+        state[node] = kDone;
+        stack.pop_back();
+        continue;
+      }
+      if (state[j] == kOnStack) {
+        // the stack from j up to node, closed by the arc node -> j
+        std::size_t from = stack.size() - 1;
+        while (stack[from] != static_cast<int32_t>(j)) --from;
+        return std::vector<int32_t>(
+            stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
+      }
+      state[j] = kOnStack;
+      stack.push_back(static_cast<int32_t>(j));
+    }
   }
-  const ConstraintProblem problem = ReadConstraints(arguments[0]);
+  return {};
+}
+
+// "0 -> 1 -> 2 -> 0", at most a dozen nodes shown
+std::string CycleText(const std::vector<int32_t>& cycle) {
+  constexpr std::size_t kShown = 12;
+  std::string text;
+  for (std::size_t k = 0; k < cycle.size(); ++k) {
+    if (k == kShown - 1 && cycle.size() > kShown) {
+      text += "\xE2\x80\xA6 -> ";  // …
+      k = cycle.size() - 1;
+    }
+    text += std::to_string(cycle[k]) + " -> ";
+  }
+  return text + std::to_string(cycle.front());
+}
+
+int RunPotentialSuccessors(const Invocation& invocation, std::ostream& out) {
+  const ConstraintProblem problem = ReadConstraints(invocation.file);
+  invocation.clock->EndPhase();
   std::vector<int32_t> successors(problem.constraints.size(), 0);
   IdentifyPotentialSuccessorsFromTopologicalConstraints(
       problem.n, problem.constraints.data(), successors.data());
+  const std::vector<int32_t> cycle = FindCycle(problem);
+  invocation.clock->EndPhase();
+  if (!cycle.empty()) {
+    std::cerr << "graphopt successors: warning: the constraints hold a cycle "
+                 "of "
+              << cycle.size() << (cycle.size() == 1 ? " node, " : " nodes, ")
+              << CycleText(cycle)
+              << " (the nodes in a cycle or behind one get no pairs)\n";
+  }
 
   // row-major order; written in blocks, since there may be n * (n - 1) lines
+  const OutputFormat format = invocation.format;
   std::string text;
+  if (format == OutputFormat::kJson)
+    text = "{\"status\": \"solved\", \"pairs\": [";
+  if (format == OutputFormat::kCsv) text = "node,successor\n";
+  bool first = true;
   const std::size_t width = static_cast<std::size_t>(problem.n);
   for (std::size_t i = 0; i < width; ++i) {
     for (std::size_t j = 0; j < width; ++j) {
       if (successors[i * width + j] == 0) continue;
-      text += std::to_string(i);
-      text += ' ';
-      text += std::to_string(j);
-      text += '\n';
+      if (format == OutputFormat::kJson) {
+        text += first ? "[" : ", [";
+        text += std::to_string(i);
+        text += ", ";
+        text += std::to_string(j);
+        text += ']';
+      } else {
+        text += std::to_string(i);
+        text += format == OutputFormat::kCsv ? ',' : ' ';
+        text += std::to_string(j);
+        text += '\n';
+      }
+      first = false;
     }
     if (text.size() >= (std::size_t{1} << 20)) {
       out << text;
       text.clear();
     }
+  }
+  if (format == OutputFormat::kJson) {
+    text += "], \"cycle\": ";
+    if (cycle.empty()) {
+      text += "null";
+    } else {
+      text += '[';
+      for (std::size_t k = 0; k < cycle.size(); ++k) {
+        if (k > 0) text += ", ";
+        text += std::to_string(cycle[k]);
+      }
+      text += ']';
+    }
+    text += "}\n";
   }
   out << text;
   return kExitSuccess;
@@ -90,10 +179,10 @@ int RunSuccessors(std::span<const std::string_view> arguments,
 
 }  // namespace
 
-extern const Command kSuccessorsCommand = {
+extern const Command kPotentialSuccessorsCommand = {
     "successors",
     "potential direct successors under precedence constraints",
-    R"(usage: graphopt successors FILE
+    R"(usage: graphopt successors [OPTIONS] FILE
 
 Reads precedence constraints among N nodes and prints every pair I J for
 which node J may come directly after node I in an order of all nodes that
@@ -107,16 +196,27 @@ meets the constraints. FILE is - for standard input. Its format:
 Entries are 32-bit signed integers. Lines whose first field is 'c' or starts
 with '#' are comments.
 
-Prints one line 'I J' per marked pair, in ascending order of I, then J. For
-acyclic constraints every pair where J can directly follow I is printed,
-together with a few pairs where some node must come between the two; no pair
-where J must come before I. Nodes held back by cyclic constraints get no
-pairs.
+For acyclic constraints every pair where J can directly follow I is printed,
+together with a few pairs where some node must come between the two (a link
+of the chains the nodes are split into, or the first node of another chain
+that I reaches); no pair where J must come before I. Nodes held back by
+cyclic constraints get no pairs, and a warning on standard error names one
+cycle.
+
+Options:
+  --format text|json|csv
+                       text (the default): one line 'I J' per pair, in
+                       ascending order of I, then J;
+                       json: {"status": "solved", "pairs": [[I, J], ...],
+                       "cycle": null or [the nodes of one cycle]};
+                       csv: the header 'node,successor' and one line per pair
+  --timing             print the read, solve and write times on standard error
 
 Exit codes: 0 done; 2 malformed input (one line 'FILE:LINE: message' on
-standard error) or bad usage.
+standard error) or bad usage; 3 out of memory.
 )",
-    RunSuccessors,
+    {},
+    RunPotentialSuccessors,
 };
 
 }  // namespace graphopt_cli

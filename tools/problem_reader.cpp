@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -20,21 +21,114 @@ std::string ReadWhole(std::istream& in) {
   return std::move(buffer).str();
 }
 
+// The length of the UTF-8 sequence that starts `text` when it is a valid one
+// of a printable character (no C1 control), else 0.
+std::size_t PrintableSequenceLength(std::string_view text) {
+  const auto byte = [&text](std::size_t k) {
+    return static_cast<unsigned char>(text[k]);
+  };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  uint32_t point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0u) != 0x80u) return 0;
+    point = (point << 6) | (byte(k) & 0x3Fu);
+  }
+  // overlong forms, surrogates, beyond U+10FFFF, C1 controls
+  constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < kSmallest[length] || (point >= 0xD800 && point <= 0xDFFF) ||
+      point > 0x10FFFF || point <= 0x9F) {
+    return 0;
+  }
+  return length;
+}
+
 }  // namespace
+
+std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  std::size_t characters = 0;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    if (characters == kShownLength) {
+      shown += "\xE2\x80\xA6";  // …
+      break;
+    }
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+      if (c == '\\') shown += '\\';
+      ++k;
+    } else if (const std::size_t length =
+                   c >= 0x80 ? PrintableSequenceLength(text.substr(k)) : 0;
+               length > 0) {
+      shown.append(text.substr(k, length));
+      k += length;
+    } else {
+      shown += '\\';
+      if (c == '\n') {
+        shown += 'n';
+      } else if (c == '\t') {
+        shown += 't';
+      } else if (c == '\r') {
+        shown += 'r';
+      } else {
+        shown += 'x';
+        shown += kHex[c >> 4];
+        shown += kHex[c & 0x0Fu];
+      }
+      ++k;
+    }
+    ++characters;
+  }
+  return shown;
+}
 
 ProblemReader::ProblemReader(std::string_view path)
     : fileName_(path == "-" ? "<stdin>" : std::string(path)) {
   if (path == "-") {
     text_ = ReadWhole(std::cin);
     if (std::cin.bad()) FailAt(0, "cannot read standard input");
-    return;
+  } else {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(fileName_),
+                                      error)) {
+      FailAt(0, "is a directory, not a problem file");
+    }
+    std::ifstream file(fileName_, std::ios::binary);
+    if (!file) {
+      FailAt(0, std::string("cannot open: ") + std::strerror(errno));
+    }
+    text_ = ReadWhole(file);
+    if (file.bad()) FailAt(0, "cannot read the file");
   }
-  std::ifstream file(fileName_, std::ios::binary);
-  if (!file) {
-    FailAt(0, std::string("cannot open: ") + std::strerror(errno));
+  // editors on Windows put a byte-order mark before UTF-8 text
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(text_).starts_with(kByteOrderMark)) {
+    nextLineStart_ = kByteOrderMark.size();
   }
-  text_ = ReadWhole(file);
-  if (file.bad()) FailAt(0, "cannot read the file");
+  if (text_.find_first_not_of(" \t\r\n\v\f", nextLineStart_) ==
+      std::string::npos) {
+    FailAt(0, "the input is empty");
+  }
+}
+
+void ProblemReader::FirstLine() {
+  if (!NextLine()) FailAt(0, "no problem in the input");
 }
 
 bool ProblemReader::NextLine() {
@@ -102,11 +196,11 @@ int64_t ProblemReader::Integer(std::size_t index, int64_t minimum,
   if (error == std::errc::result_out_of_range ||
       (error == std::errc() && end == last &&
        (value < minimum || value > maximum))) {
-    Fail(std::string(what) + " " + std::string(token) + " is outside " + range);
+    Fail(std::string(what) + " " + Shown(token) + " is outside " + range);
   }
   if (error != std::errc() || end != last) {
-    Fail(std::string(what) + " must be an integer, found '" +
-         std::string(token) + "'");
+    Fail(std::string(what) + " must be an integer, found '" + Shown(token) +
+         "'");
   }
   return value;
 }

@@ -31,17 +31,28 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// `text` as a message may show it: at most kShownLength characters (longer
+// text is cut and ends in "…"), control characters and bytes that are not
+// UTF-8 written as \n, \t, \xHH, so that no input reaches the terminal raw.
+inline constexpr std::size_t kShownLength = 60;
+std::string Shown(std::string_view text);
+
 // The lines of one input, read whole when the reader is made, handed out one
 // non-comment line at a time as tokens separated by blanks or tabs.
 class ProblemReader {
  public:
-  // Reads all of `path`; "-" reads standard input. Throws InputError when the
-  // input cannot be read.
+  // Reads all of `path`; "-" reads standard input. A UTF-8 byte-order mark
+  // at the start is skipped. Throws InputError when the input cannot be read
+  // (a directory included) or holds nothing but blanks and line breaks.
   explicit ProblemReader(std::string_view path);
 
   // Moves to the next line that is neither blank nor a comment. Returns false
   // at the end of the input.
   bool NextLine();
+
+  // Moves to the first line of the problem; fails with "no problem in the
+  // input" when every line is a comment.
+  void FirstLine();
 
   // Where the current line is, for messages: "<stdin>" stands for "-".
   const std::string& FileName() const { return fileName_; }

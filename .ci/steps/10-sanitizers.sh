@@ -10,8 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-. .ci/install-missing.sh
-install_missing clang libclang-rt-dev llvm
+scripts/install-deps sanitizers
 
 jobs="$(nproc)"
 fuzz_seconds="${GRAPHOPT_FUZZ_SECONDS:-60}"

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # The 64-bit Windows build: graphopt.dll and the whole test suite
-# cross-compiled with mingw-w64 (cmake/mingw-w64-x86_64.cmake), the tests run
-# under Wine through ctest, one at a time. Any failure fails the step.
+# cross-compiled with mingw-w64 (the `windows` preset, through
+# cmake/mingw-w64-x86_64.cmake), the tests run under Wine through ctest, one
+# at a time. Any failure fails the step.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-. .ci/install-missing.sh
-install_missing cmake make googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
+scripts/install-deps windows
 
-build=build-windows
-cmake -S . -B "${build}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-cmake --build "${build}" --parallel
+cmake --preset windows
+cmake --build --preset windows --parallel "$(nproc)"
 
 # a Wine prefix of this run's own, removed with everything running in it
 WINEPREFIX="$(mktemp -d)"
@@ -34,4 +33,4 @@ if ! { "${wineserver}" -p && "${wine}" wineboot --init; } </dev/null >"${log}" 2
   exit 1
 fi
 
-ctest --test-dir "${build}" --output-on-failure --no-tests=error --timeout 600
+ctest --preset windows

@@ -6,8 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-. .ci/install-missing.sh
-install_missing python3-pip python3-setuptools python3-venv python3-numpy
+scripts/install-deps python
 
 library=build/src/libgraphopt.so.1
 if [ ! -f "${library}" ]; then

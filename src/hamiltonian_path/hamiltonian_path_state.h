@@ -54,6 +54,7 @@ class NodeRing {
   }
   std::vector<int32_t> ToVector() const {
     std::vector<int32_t> nodes;
+    nodes.reserve(static_cast<std::size_t>(size_));
     for (int32_t p = 0; p < size_; ++p) nodes.push_back(slots_[Slot(p)]);
     return nodes;
   }

@@ -1,6 +1,7 @@
 // Many host threads calling the exports at the same moment, on different
 // inputs and on one shared input: every call must give exactly what the same
-// call gives on a single thread. The library is loaded at run time and its
+// call gives on a single thread. Large path inputs, each thread with its own
+// buffer, run side by side as well. The library is loaded at run time and its
 // exports are resolved by name, as a host does. ThreadSanitizer runs this in
 // CI (see .ci/steps/10-sanitizers.sh).
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 
 #include "graphopt.h"
 #include "loaded_library.h"
+#include "planted_instances.h"
+#include "result_check.h"
 
 namespace {
 
@@ -254,6 +257,47 @@ TEST_F(Concurrency, AllExportsAtOnce) {
       SuccessorsWorkload(successors, matrixInputs)};
   RunAtOnce(workloads);
   EXPECT_EQ(workloads[1].expected[0].returned, GRAPHOPT_MAGIC_NUMBER);
+}
+
+// Planted-cycle instances of a few thousand nodes: each solved once on this
+// thread (a permutation over the instance's edges), then by several threads
+// at the same time, each starting at another instance; every call must give
+// the first answer.
+TEST_F(Concurrency, LargeHamiltonianPathInputsSideBySide) {
+  auto* path = Resolve<GraphExport>("HungarianMinimumWeightHamiltonianPath");
+  ASSERT_NE(path, nullptr);
+  std::vector<GraphInput> inputs;
+  std::vector<Outcome> expected;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const graphopt_test::Instance instance = graphopt_test::PlantedCycleInstance(
+        static_cast<int32_t>(1500 + 500 * k), 3.0 / 1000, k % 2 == 0 ? 3 : 1000,
+        99 + k);
+    inputs.push_back({instance.n, instance.edges});
+    expected.push_back(CallGraph(path, inputs.back()));
+    ASSERT_EQ(expected.back().returned, 1) << "n = " << instance.n;
+    ASSERT_EQ(graphopt_test::PermutationFault(instance.n, instance.edges,
+                                              graphopt::SelfEdges::kIgnore,
+                                              expected.back().output),
+              "")
+        << "n = " << instance.n;
+  }
+  constexpr int kLargeThreads = 8;
+  std::vector<std::vector<Outcome>> results(kLargeThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kLargeThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t k = 0; k < inputs.size(); ++k) {
+        results[t].push_back(CallGraph(path, inputs[(k + t) % inputs.size()]));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kLargeThreads; ++t) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      EXPECT_TRUE(results[t][k] == expected[(k + t) % inputs.size()])
+          << "thread " << t << ", instance " << (k + t) % inputs.size();
+    }
+  }
 }
 
 }  // namespace

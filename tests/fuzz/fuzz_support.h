@@ -1,6 +1,8 @@
-// What the fuzz targets share: reading the fuzzer's bytes, turning them into
-// the arguments a host passes, reporting a broken contract, and the library
-// itself, loaded at run time and called by export name as a host calls it.
+// What the fuzz targets share: the library, loaded at run time and called by
+// export name as a host calls it; the byte layouts that turn the fuzzer's
+// bytes into the arguments a host passes, in both directions (the seed
+// corpus writer encodes with the same fields the targets decode); calling an
+// export and reporting a broken contract.
 #ifndef GRAPHOPT_TESTS_FUZZ_FUZZ_SUPPORT_H
 #define GRAPHOPT_TESTS_FUZZ_FUZZ_SUPPORT_H
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphopt.h"
@@ -26,19 +29,9 @@ using GraphExport = int32_t(int32_t n, int32_t edgeCount, const Edge* edges,
 using SuccessorsExport = void(int32_t n, const int32_t* constraints,
                               int32_t* successors);
 
-// The built library, loaded once and kept loaded for the whole process.
-inline const graphopt_test::LoadedLibrary& Library() {
-  static const graphopt_test::LoadedLibrary* library = [] {
-    auto* loaded = new graphopt_test::LoadedLibrary(GRAPHOPT_LIBRARY_PATH);
-    if (!loaded->loaded()) {
-      std::fprintf(stderr, "cannot load %s: %s\n", GRAPHOPT_LIBRARY_PATH,
-                   loaded->error().c_str());
-      std::abort();
-    }
-    return loaded;
-  }();
-  return *library;
-}
+// The built library, loaded once and kept loaded for the whole process;
+// aborts when it cannot be loaded.
+const graphopt_test::LoadedLibrary& Library();
 
 // The export `name`; aborts when the library does not have it.
 template <typename Function>
@@ -51,32 +44,6 @@ Function* Export(const char* name) {
   }
   return function;
 }
-
-// Hands out the fuzzer's bytes front to back; zeros once they run out, so
-// every byte string decodes to some input.
-class ByteReader {
- public:
-  ByteReader(const uint8_t* data, std::size_t size)
-      : data_(data), size_(size) {}
-
-  std::size_t remaining() const { return size_ - position_; }
-
-  uint8_t Byte() { return position_ < size_ ? data_[position_++] : 0; }
-
-  // four bytes, little-endian
-  uint32_t Word() {
-    uint32_t word = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      word |= static_cast<uint32_t>(Byte()) << shift;
-    }
-    return word;
-  }
-
- private:
-  const uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
 
 // splitmix64: expands a seed from the bytes into as many values as a large
 // input needs, so that short byte strings reach dense graphs too.
@@ -99,48 +66,92 @@ class Rng {
 };
 
 // Costs at and next to the ends of the int32 range, where sums leave it.
-inline int32_t ExtremeValue(uint32_t index) {
-  static constexpr int32_t kValues[] = {
-      INT32_MIN_VALUE, INT32_MIN_VALUE + 1, -(1 << 30),     -1, 0, 1,
-      1 << 30,         INT32_MAX_VALUE - 1, INT32_MAX_VALUE};
-  return kValues[index % (sizeof(kValues) / sizeof(kValues[0]))];
-}
+int32_t ExtremeValue(uint32_t index);
 
-// The bytes as a C string literal, to paste into a regression test.
-inline std::string BytesLiteral(const uint8_t* data, std::size_t size) {
-  std::string text = "\"";
-  char buffer[8];
-  for (std::size_t k = 0; k < size; ++k) {
-    std::snprintf(buffer, sizeof(buffer), "\\x%02x", data[k]);
-    text += buffer;
-  }
-  return text + "\"";
-}
+std::string IntList(const int32_t* values, std::size_t count);
 
-// A broken contract: prints what broke, the decoded input and the bytes, then
-// aborts, which libFuzzer reports as a crash and a replay as a failed test.
-[[noreturn]] inline void Fail(const std::string& what, const std::string& input,
-                              const uint8_t* data, std::size_t size) {
-  std::fprintf(stderr, "contract broken: %s\ninput: %s\nbytes (%zu): %s\n",
-               what.c_str(), input.c_str(), size,
-               BytesLiteral(data, size).c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
-inline std::string IntList(const int32_t* values, std::size_t count) {
-  std::string text = "{";
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k > 0) text += ", ";
-    text += std::to_string(values[k]);
-  }
-  return text + "}";
-}
+// A broken contract: prints what broke, the decoded input and the bytes as a
+// C string literal, then aborts, which libFuzzer reports as a crash and a
+// replay as a failed test.
+[[noreturn]] void Fail(const std::string& what, const std::string& input,
+                       const uint8_t* data, std::size_t size);
 
 // ---------------------------------------------------------------------------
-// Graph inputs of the two matching exports.
+// The graph layout, read by the two graph targets.
+//
+//   byte 0   shape: bits 0-1 base graph (GraphBase), bits 2-3 range of the
+//            base costs (CostRange), bits 4-6 sizes (GraphSizes), bit 7
+//            shuffles the base edges
+//   byte 1   n, modulo kMaxGraphNodes + 1 (kMaxLargeGraphNodes + 1 if large)
+//   bytes 2-5  seed of the base graph, little-endian
+//   then     explicit records of 3 bytes (left, right, cost tag) and 4 more,
+//            a little-endian int32, when the cost tag asks for a raw cost;
+//            as many as there are bytes for, up to kMaxEdges edges in all.
+//            An endpoint byte below 240 names node byte % n; the others lie
+//            just outside the graph or at the ends of the int32 range.
 
-// What a host passes to a matching export, decoded from the bytes.
+enum class GraphBase : uint8_t {
+  kNone = 0,
+  kPermutation = 1,  // a perfect matching; a Hamiltonian cycle for paths
+  kComplete = 2,
+  kPermutationAndTwoPerNode = 3,  // and two random edges out of every node
+};
+
+enum class CostRange : uint8_t {
+  kTies = 0,      // 0 .. 3
+  kModerate = 1,  // -1000 .. 1000
+  kFull = 2,      // all of int32
+  kExtremes = 3,  // ExtremeValue
+};
+
+enum class GraphSizes : uint8_t {
+  kAsGiven = 0,
+  kHugeN = 3,   // an n no host array holds, over the records
+  kLarge = 4,   // up to kMaxLargeGraphNodes, with a planted permutation
+  kNegativeN = 5,
+  kNegativeEdgeCount = 6,
+  kNoEdges = 7,  // no records and a null pointer
+};
+
+inline constexpr int32_t kMaxGraphNodes = 48;
+inline constexpr int32_t kMaxLargeGraphNodes = 160;
+inline constexpr std::size_t kMaxEdges = 4096;
+
+constexpr uint8_t GraphShape(GraphBase base, CostRange costs,
+                             GraphSizes sizes = GraphSizes::kAsGiven,
+                             bool shuffled = false) {
+  return static_cast<uint8_t>(static_cast<unsigned>(base) |
+                              static_cast<unsigned>(costs) << 2 |
+                              static_cast<unsigned>(sizes) << 4 |
+                              (shuffled ? 0x80u : 0u));
+}
+
+// One explicit record as bytes.
+struct RecordBytes {
+  uint8_t left = 0;
+  uint8_t right = 0;
+  uint8_t tag = 0;   // bits 0-1: 0 or 1 small cost (tag >> 2) - 32,
+                     // 2 ExtremeValue(tag >> 2), 3 the raw cost below
+  uint32_t raw = 0;  // read and written only for tag 3
+};
+
+// Records with a cost in -32 .. 31, ExtremeValue(index), any int32.
+RecordBytes SmallCostRecord(uint8_t left, uint8_t right, int32_t cost);
+RecordBytes ExtremeCostRecord(uint8_t left, uint8_t right, uint32_t index);
+RecordBytes RawCostRecord(uint8_t left, uint8_t right, int32_t cost);
+
+// The fields of the graph layout, before they mean anything.
+struct GraphBytes {
+  uint8_t shape = 0;
+  uint8_t size = 0;
+  uint32_t seed = 0;
+  std::vector<RecordBytes> records;
+};
+
+GraphBytes ReadGraphBytes(const uint8_t* data, std::size_t size);
+std::vector<uint8_t> WriteGraphBytes(const GraphBytes& fields);
+
+// What a host passes to a graph export, decoded from the bytes.
 struct GraphCase {
   int32_t n = 0;
   int32_t edgeCount = 0;    // as passed; negative in the hostile cases
@@ -150,275 +161,110 @@ struct GraphCase {
   bool hostile = false;     // negative sizes, or an n far beyond the
                             // records: the call must give 0
 
-  std::string Describe() const {
-    std::string text = "n = " + std::to_string(n) +
-                       ", edgeCount = " + std::to_string(edgeCount) +
-                       (nullEdges ? ", edges = nullptr" : ", edges = {");
-    if (!nullEdges) {
-      for (std::size_t k = 0; k < edges.size(); ++k) {
-        if (k > 0) text += ", ";
-        text += "{" + std::to_string(edges[k].leftNode) + ", " +
-                std::to_string(edges[k].rightNode) + ", " +
-                std::to_string(edges[k].cost) + "}";
-      }
-      text += "}";
-    }
-    if (nullResult) text += ", result = nullptr";
-    return text;
-  }
+  std::string Describe() const;
+  // the records the call reads: the first edgeCount, none if negative
+  std::vector<Edge> PassedEdges() const;
 };
 
-inline constexpr int32_t kMaxGraphNodes = 48;
-// n of a large graph, built only over a planted permutation
-inline constexpr int32_t kMaxLargeGraphNodes = 160;
-inline constexpr std::size_t kMaxExplicitEdges = 4096;
+GraphCase DecodeGraph(const uint8_t* data, std::size_t size);
 
-// An endpoint: mostly a node in 0 .. n-1, sometimes one just outside or at
-// the ends of the int32 range, which the library must ignore.
-inline int32_t DecodeEndpoint(uint8_t code, int32_t n) {
-  if (code < 240) return n > 0 ? code % n : code % 4;
-  switch (code % 6) {
-    case 0:
-      return -1;
-    case 1:
-      return n;
-    case 2:
-      return n + 1;
-    case 3:
-      return INT32_MIN_VALUE;
-    case 4:
-      return INT32_MAX_VALUE;
-    default:
-      return -2;
-  }
-}
-
-inline int32_t BaseCost(Rng& rng, uint32_t costRange) {
-  switch (costRange) {
-    case 0:
-      return static_cast<int32_t>(rng.Below(4));  // many ties
-    case 1:
-      return static_cast<int32_t>(rng.Below(2001)) - 1000;
-    case 2:
-      return static_cast<int32_t>(static_cast<uint32_t>(rng.Next()));
-    default:
-      return ExtremeValue(static_cast<uint32_t>(rng.Next()));
-  }
-}
-
-// Layout of the bytes:
-//   byte 0   shape: bits 0-1 base graph (none, a planted permutation, the
-//            complete graph, a planted permutation and two random edges per
-//            node), bits 2-3 range of the base costs (0..3, -1000..1000, all
-//            of int32, the extremes), bits 4-6 sizes (3: a huge n, 4: large
-//            n over a planted permutation, 5: negative n, 6: negative
-//            edgeCount, 7: no edges and a null pointer), bit 7 shuffles the
-//            base edges
-//   byte 1   n, modulo kMaxGraphNodes + 1 (kMaxLargeGraphNodes + 1 if large)
-//   bytes 2-5  seed of the base graph
-//   then     explicit edges of 3 bytes (left, right, cost tag) and 4 more
-//            when the cost tag asks for a raw int32
-inline GraphCase DecodeGraph(const uint8_t* data, std::size_t size) {
-  ByteReader bytes(data, size);
-  const uint8_t shape = bytes.Byte();
-  GraphCase input;
-  const uint8_t sizeByte = bytes.Byte();
-  const bool large = ((shape >> 4) & 7) == 4 && (shape & 1) != 0;
-  input.n = sizeByte % ((large ? kMaxLargeGraphNodes : kMaxGraphNodes) + 1);
-  Rng rng(bytes.Word());
-  const int32_t n = input.n;
-
-  const uint32_t costRange = (shape >> 2) & 3;
-  switch (shape & 3) {
-    case 1:    // a planted permutation: a perfect matching, and for the
-    case 3: {  // path problem a Hamiltonian cycle
-      std::vector<int32_t> order(n);
-      for (int32_t i = 0; i < n; ++i) order[i] = i;
-      for (int32_t i = n - 1; i > 0; --i) {
-        std::swap(order[i], order[rng.Below(static_cast<uint32_t>(i) + 1)]);
-      }
-      for (int32_t k = 0; k < n; ++k) {
-        input.edges.push_back(
-            Edge{order[k], order[(k + 1) % n], BaseCost(rng, costRange)});
-      }
-      for (int32_t i = 0; i < n && (shape & 3) == 3; ++i) {
-        for (int extra = 0; extra < 2; ++extra) {
-          input.edges.push_back(
-              Edge{i, static_cast<int32_t>(rng.Below(static_cast<uint32_t>(n))),
-                   BaseCost(rng, costRange)});
-        }
-      }
-      break;
-    }
-    case 2:
-      for (int32_t i = 0; i < n; ++i) {
-        for (int32_t j = 0; j < n; ++j) {
-          input.edges.push_back(Edge{i, j, BaseCost(rng, costRange)});
-        }
-      }
-      break;
-    default:
-      break;
-  }
-  if ((shape & 0x80) != 0) {
-    for (std::size_t k = input.edges.size(); k > 1; --k) {
-      std::swap(input.edges[k - 1],
-                input.edges[rng.Below(static_cast<uint32_t>(k))]);
-    }
-  }
-
-  while (bytes.remaining() > 0 && input.edges.size() < kMaxExplicitEdges) {
-    Edge edge;
-    edge.leftNode = DecodeEndpoint(bytes.Byte(), n);
-    edge.rightNode = DecodeEndpoint(bytes.Byte(), n);
-    const uint8_t tag = bytes.Byte();
-    switch (tag & 3) {
-      case 2:
-        edge.cost = ExtremeValue(tag >> 2);
-        break;
-      case 3:
-        edge.cost = static_cast<int32_t>(bytes.Word());
-        break;
-      default:
-        edge.cost = static_cast<int32_t>(tag >> 2) - 32;
-        break;
-    }
-    input.edges.push_back(edge);
-  }
-  input.edgeCount = static_cast<int32_t>(input.edges.size());
-
-  switch ((shape >> 4) & 7) {
-    case 3:  // an n that no array of the host holds, with a few thousand
-             // records at most: no solution, and nothing of size n may be
-             // needed to see that
-      input.n = (rng.Next() & 1) != 0 ? INT32_MAX_VALUE : 100000000;
-      input.nullResult = true;
-      input.hostile = true;
-      break;
-    case 5:  // negative n: the call must not write `result`
-      input.n = (rng.Next() & 1) != 0 ? -1 : INT32_MIN_VALUE;
-      input.nullResult = true;
-      input.hostile = true;
-      break;
-    case 6:  // negative edgeCount: the call must not read `edges`
-      input.edgeCount = (rng.Next() & 1) != 0 ? -1 : INT32_MIN_VALUE;
-      input.nullEdges = (rng.Next() & 1) != 0;
-      input.hostile = true;
-      break;
-    case 7:  // no records at all
-      input.edges.clear();
-      input.edgeCount = 0;
-      input.nullEdges = true;
-      break;
-    default:
-      break;
-  }
-  if (input.edgeCount == 0) input.nullEdges = true;
-  if (input.n == 0) input.nullResult = true;
-  return input;
-}
-
-// Does the edge enter the graph of n nodes (both endpoints in 0 .. n-1, and
-// no self-edge when `selfEdgesCount` is false)?
-inline bool EntersGraph(const Edge& edge, int32_t n, bool selfEdgesCount) {
-  return edge.leftNode >= 0 && edge.leftNode < n && edge.rightNode >= 0 &&
-         edge.rightNode < n &&
-         (selfEdgesCount || edge.leftNode != edge.rightNode);
-}
-
-// Calls a matching export the way a host does, with buffers of exactly the
+// Calls a graph export the way a host does, with buffers of exactly the
 // sizes the contract names (so that AddressSanitizer sees any access past
 // them), and checks what every call must do: return 0 or 1, leave `edges`
 // as it was, and write `result` only on 1. Returns the return value; `result`
 // holds what the call left there.
-inline int32_t CallGraphExport(GraphExport* function, const GraphCase& input,
-                               std::vector<int32_t>& result,
-                               const uint8_t* data, std::size_t size) {
-  static constexpr int32_t kUntouched = 0x5EEDF00D;
-  const std::vector<Edge> edgesBefore = input.edges;
-  // a fresh copy of exactly edgeCount records (when that is not negative)
-  std::vector<Edge> edges(input.edges);
-  if (input.edgeCount >= 0) edges.resize(input.edgeCount);
-  result.assign(
-      input.nullResult || input.n <= 0 ? 0 : static_cast<std::size_t>(input.n),
-      kUntouched);
-  const int32_t returned = function(input.n, input.edgeCount,
-                                    input.nullEdges ? nullptr : edges.data(),
-                                    input.nullResult ? nullptr : result.data());
-  if (returned != 0 && returned != 1) {
-    Fail("returned " + std::to_string(returned) + ", not 0 or 1",
-         input.Describe(), data, size);
-  }
-  for (std::size_t k = 0; k < edges.size(); ++k) {
-    if (edges[k].leftNode != edgesBefore[k].leftNode ||
-        edges[k].rightNode != edgesBefore[k].rightNode ||
-        edges[k].cost != edgesBefore[k].cost) {
-      Fail("the call wrote into `edges`", input.Describe(), data, size);
-    }
-  }
-  if (returned == 0) {
-    for (const int32_t value : result) {
-      if (value != kUntouched) {
-        Fail("returned 0 but wrote `result`: " +
-                 IntList(result.data(), result.size()),
-             input.Describe(), data, size);
-      }
-    }
-  }
-  if (input.hostile && returned != 0) {
-    Fail("a negative or huge size gave 1", input.Describe(), data, size);
-  }
-  return returned;
-}
+int32_t CallGraphExport(GraphExport* function, const GraphCase& input,
+                        std::vector<int32_t>& result, const uint8_t* data,
+                        std::size_t size);
 
 // CallGraphExport twice: the same call must give the same answer.
-inline int32_t CallGraphExportTwice(GraphExport* function,
-                                    const GraphCase& input,
-                                    std::vector<int32_t>& result,
-                                    const uint8_t* data, std::size_t size) {
-  const int32_t returned = CallGraphExport(function, input, result, data, size);
-  std::vector<int32_t> again;
-  if (CallGraphExport(function, input, again, data, size) != returned ||
-      again != result) {
-    Fail("a second identical call answered differently", input.Describe(), data,
-         size);
-  }
-  return returned;
-}
+int32_t CallGraphExportTwice(GraphExport* function, const GraphCase& input,
+                             std::vector<int32_t>& result, const uint8_t* data,
+                             std::size_t size);
 
 // On 1: result is a permutation of 0 .. n-1 whose every pair (i, result[i])
-// is an edge entering the graph.
-inline void CheckPermutationOverEdges(const GraphCase& input,
-                                      const std::vector<int32_t>& result,
-                                      bool selfEdgesCount, const uint8_t* data,
-                                      std::size_t size) {
-  const int32_t n = input.n;
-  if (n <= 0) Fail("returned 1 for n = 0", input.Describe(), data, size);
-  // given[i * n + j]: some usable edge goes from i to j
-  std::vector<char> given(static_cast<std::size_t>(n) * n, 0);
-  for (int32_t k = 0; k < input.edgeCount; ++k) {
-    const Edge& edge = input.edges[k];
-    if (EntersGraph(edge, n, selfEdgesCount)) {
-      given[static_cast<std::size_t>(edge.leftNode) * n + edge.rightNode] = 1;
-    }
-  }
-  std::vector<char> used(static_cast<std::size_t>(n), 0);
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t j = result[i];
-    if (j < 0 || j >= n || used[j] != 0) {
-      Fail("result is not a permutation: " +
-               IntList(result.data(), result.size()),
-           input.Describe(), data, size);
-    }
-    used[j] = 1;
-    if (given[static_cast<std::size_t>(i) * n + j] == 0) {
-      Fail("result links " + std::to_string(i) + " -> " + std::to_string(j) +
-               ", which no usable edge gives: " +
-               IntList(result.data(), result.size()),
-           input.Describe(), data, size);
-    }
-  }
+// is an edge of the library's cost graph of the records, self-edges kept
+// for a matching and left out for a path.
+void CheckPermutationOverEdges(const GraphCase& input,
+                               const std::vector<int32_t>& result,
+                               bool selfEdgesCount, const uint8_t* data,
+                               std::size_t size);
+
+// ---------------------------------------------------------------------------
+// The matrix layout, read by the potential successors target.
+//
+//   byte 0   bits 0-1 order (MatrixOrder), bits 2-3 fill (MatrixFill), bits
+//            4-5 nonzero values (ConstraintValues), bit 6 prefills
+//            `successors` with kUntouchedSentinel, bit 7 unusual sizes: a
+//            negative n when byte 2 is even, else a large n with the random
+//            fill
+//   byte 1   n, modulo kMaxMatrixNodes + 1 (kMaxLargeMatrixNodes + 1 if
+//            large)
+//   byte 2   density of the random fill
+//   bytes 3-6  seed, little-endian
+//   then     one bit per matrix entry for the explicit fill, row-major,
+//            least significant bit first; zeros once the bytes run out
+
+enum class MatrixOrder : uint8_t {
+  kAny = 0,  // cycles and diagonal entries allowed
+  kIdentity = 1,
+  kReversed = 2,
+  kShuffled = 3,
+};
+
+enum class MatrixFill : uint8_t {
+  kExplicit = 0,
+  kRandom = 1,          // byte 2 / 256 per entry
+  kPathAndExtras = 2,   // a path along the order plus sparse extras
+  kEveryColumn = 3,     // every column nonzero: no node is free
+};
+
+enum class ConstraintValues : uint8_t {
+  kOnes = 0,
+  kMinusOnes = 1,
+  kMixed = 2,  // 1, -1, 2, 256 and the int32 ends
+};
+
+inline constexpr uint8_t kSentinelPrefill = 0x40;
+inline constexpr uint8_t kUnusualSize = 0x80;
+inline constexpr int32_t kMaxMatrixNodes = 40;
+inline constexpr int32_t kMaxLargeMatrixNodes = 128;
+inline constexpr int32_t kUntouchedSentinel = -7;
+
+constexpr uint8_t MatrixShape(MatrixOrder order, MatrixFill fill,
+                              ConstraintValues values = ConstraintValues::kOnes,
+                              uint8_t flags = 0) {
+  return static_cast<uint8_t>(static_cast<unsigned>(order) |
+                              static_cast<unsigned>(fill) << 2 |
+                              static_cast<unsigned>(values) << 4 | flags);
 }
+
+struct MatrixBytes {
+  uint8_t shape = 0;
+  uint8_t size = 0;
+  uint8_t density = 0;
+  uint32_t seed = 0;
+  std::vector<uint8_t> bits;
+};
+
+// The explicit fill of an n x n matrix whose nonzero entries are `pairs`.
+std::vector<uint8_t> ExplicitBits(int32_t n,
+                                  const std::vector<std::pair<int, int>>& pairs);
+
+MatrixBytes ReadMatrixBytes(const uint8_t* data, std::size_t size);
+std::vector<uint8_t> WriteMatrixBytes(const MatrixBytes& fields);
+
+struct MatrixCase {
+  int32_t n = 0;
+  bool acyclic = false;
+  bool hostile = false;              // negative n: nothing may be touched
+  bool sentinelPrefill = false;      // `successors` starts as -7, not 0
+  std::vector<int32_t> constraints;  // n x n, row-major
+
+  std::string Describe() const;
+};
+
+MatrixCase DecodeMatrix(const uint8_t* data, std::size_t size);
 
 }  // namespace graphopt_fuzz
 

@@ -1,14 +1,18 @@
 // Fuzz target of HungarianMinimumWeightPerfectMatching: on top of the call
 // contract, the answer must be exact. A dense Hungarian method in 64-bit
-// arithmetic, independent of the library, gives the least total cost or
-// proves that no perfect matching exists.
+// arithmetic, independent of the library's solver, gives the least total cost
+// or proves that no perfect matching exists; which records count as edges is
+// the library's own cost-graph rule.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cost_graph/cost_graph.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -20,16 +24,20 @@ using graphopt_fuzz::GraphCase;
 constexpr int64_t kMissing = int64_t{1} << 42;
 constexpr int64_t kFeasibleBelow = int64_t{1} << 40;
 
-// The least cost of every pair (i, j) over the edges that enter the graph.
-std::vector<int64_t> CostMatrix(const GraphCase& input) {
+// The least cost of every pair (i, j) over the records that enter the
+// library's cost graph (its own rule for which records count; kMissing for
+// the other pairs), or nothing when some node has no entering edge, so that
+// no perfect matching exists.
+std::optional<std::vector<int64_t>> CostMatrix(const GraphCase& input) {
   const int32_t n = input.n;
+  const std::optional<graphopt::CostGraph> graph = graphopt::BuildCostGraph(
+      n, input.PassedEdges(), graphopt::SelfEdges::kKeep);
+  if (!graph) return std::nullopt;
   std::vector<int64_t> cost(static_cast<std::size_t>(n) * n, kMissing);
-  for (int32_t k = 0; k < input.edgeCount; ++k) {
-    const Edge& edge = input.edges[k];
-    if (!graphopt_fuzz::EntersGraph(edge, n, true)) continue;
-    int64_t& entry =
-        cost[static_cast<std::size_t>(edge.leftNode) * n + edge.rightNode];
-    entry = std::min<int64_t>(entry, edge.cost);
+  for (int32_t i = 0; i < n; ++i) {
+    for (const graphopt::Entry& entry : (*graph)[i]) {
+      cost[static_cast<std::size_t>(i) * n + entry.rightNode] = entry.cost;
+    }
   }
   return cost;
 }
@@ -108,8 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int64_t least = kMissing;
   std::vector<int64_t> cost;
   if (n > 0) {
-    cost = CostMatrix(input);
-    least = LeastTotalCost(cost, n);
+    if (std::optional<std::vector<int64_t>> matrix = CostMatrix(input)) {
+      cost = std::move(*matrix);
+      least = LeastTotalCost(cost, n);
+    }
   }
   const bool feasible = n > 0 && least < kFeasibleBelow;
   if (returned == 0) {

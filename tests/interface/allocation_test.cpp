@@ -1,156 +1,238 @@
-// Failing allocations injected into the matching export: this test replaces
-// the global operator new with one that can fail on the k-th allocation of a
-// call. Every allocation of a call, in turn, is made to fail; each must end
-// the call with 0, the caller's buffer untouched and all memory released.
-// The same counting shows that a huge n with few edges allocates nothing in
-// proportion to n.
+// Memory running out inside an export. This program replaces the global
+// operator new (failing_allocator.cpp) with one that fails the k-th
+// allocation of a call, and every allocation of every call below is made to
+// fail in turn: the cost graph, the per-node arrays, the growth of a
+// search's queue, heap and lists, the chain tables. Each failure must end the
+// call with 0 (for the exports that return a value), the caller's buffer as
+// it was and every block released. A nothrow request that fails (a sort's
+// scratch buffer) may change nothing at all. The same counting shows that a
+// huge n with few edges allocates nothing in proportion to n.
+//
+// A new export gets its cases in SweepCases(), as a call on an output buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "failing_allocator.h"
 #include "graphopt.h"
+#include "instance.h"
+#include "planted_instances.h"
 
 using graphopt_test::allocations;
 
 namespace {
 
+using graphopt_test::FOUR_NODE_PATH_RUN;
+using graphopt_test::Instance;
+using graphopt_test::PlantedCycleInstance;
+
 constexpr int32_t kGuard = 0x5A5A5A5A;
 
-struct Outcome {
-  int32_t found;
-  std::vector<int32_t> buffer;  // result[0 .. n-1] and one guard element
-  long long allocationCount;
-  long long leaked;
-  std::size_t largest;
+// One call of one export on an output buffer of `room` elements, all kGuard
+// before the call (the matrix export writes into n x n of them); `returns`
+// says whether the export has a return value.
+struct SweepCase {
+  std::string name;
+  std::size_t room;
+  bool returns;
+  std::function<int32_t(int32_t* output)> call;
 };
 
-Outcome CallCounting(int32_t n, const std::vector<Edge>& edges,
-                     long long failAt) {
+struct Outcome {
+  int32_t returned = 0;
+  std::vector<int32_t> buffer;  // the room and one guard element after it
+  long long allocationCount = 0;
+  long long leaked = 0;
+  bool failedNothrow = false;
+};
+
+// One call with allocation `failAt` failing (0: none).
+Outcome CallCounting(const SweepCase& c, long long failAt) {
   Outcome outcome;
-  outcome.buffer.assign(static_cast<std::size_t>(n) + 1, kGuard);
+  outcome.buffer.assign(c.room + 1, kGuard);
   const long long liveBefore = allocations.live;
   allocations.count = 0;
   allocations.failAt = failAt;
   allocations.failedNothrow = false;
   allocations.largest = 0;
   allocations.counting = true;
-  outcome.found = HungarianMinimumWeightPerfectMatching(
-      n, static_cast<int32_t>(edges.size()), edges.data(),
-      outcome.buffer.data());
+  outcome.returned = c.call(outcome.buffer.data());
   allocations.counting = false;
   outcome.allocationCount = allocations.count;
-  outcome.largest = allocations.largest;
+  outcome.failedNothrow = allocations.failedNothrow;
   outcome.leaked = allocations.live - liveBefore;
   return outcome;
 }
 
-struct SweepCase {
-  const char* name;
-  int32_t n;
-  std::vector<Edge> edges;
-  int32_t found;  // what the export returns when nothing fails
-};
-
-void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
-
-std::vector<Edge> PlantedInstance(int32_t n) {
-  // a planted permutation plus a band of costlier edges: the searches change
-  // potentials and grow their arrays
-  std::vector<Edge> edges;
-  for (int32_t i = 0; i < n; ++i) {
-    edges.push_back({i, (i * 7 + 3) % n, (i * 37) % 11});
-    for (int32_t d = 0; d < 4; ++d) {
-      edges.push_back({i, (i + d) % n, 5 + (i * 13 + d * 5) % 17});
-    }
-  }
-  return edges;
+SweepCase GraphCase(std::string name, Instance instance, bool path) {
+  const std::size_t room = static_cast<std::size_t>(instance.n);
+  return {std::move(name), room, true,
+          [instance = std::move(instance), path](int32_t* result) {
+            const int32_t edgeCount =
+                static_cast<int32_t>(instance.edges.size());
+            return path ? HungarianMinimumWeightHamiltonianPath(
+                              instance.n, edgeCount, instance.edges.data(),
+                              result)
+                        : HungarianMinimumWeightPerfectMatching(
+                              instance.n, edgeCount, instance.edges.data(),
+                              result);
+          }};
 }
 
-const SweepCase kSweepCases[] = {
-    {"GreedyOnly", 2, {{0, 0, 1}, {1, 1, 1}, {0, 1, 3}}, 1},
-    {"OnePotentialChange",
-     3,
-     {{0, 1, 5}, {1, 0, 7}, {1, 1, 1}, {1, 2, 4}, {2, 0, 9}, {2, 1, 2}},
-     1},
-    {"FailedSearch",
-     3,
-     {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}},
-     0},
-    {"NodeWithoutEdge", 3, {{0, 0, 1}, {1, 1, 1}, {2, 1, 1}}, 0},
-    {"ManySearches", 60, PlantedInstance(60), 1},
+SweepCase MatchingCase(std::string name, Instance instance) {
+  return GraphCase("Matching" + name, std::move(instance), false);
+}
+
+SweepCase PathCase(std::string name, Instance instance) {
+  return GraphCase("Path" + name, std::move(instance), true);
+}
+
+SweepCase SuccessorsCase(std::string name, int32_t n,
+                         std::vector<std::pair<int32_t, int32_t>> pairs) {
+  std::vector<int32_t> constraints(static_cast<std::size_t>(n) * n, 0);
+  for (const auto& [i, j] : pairs) {
+    constraints[static_cast<std::size_t>(i) * n + j] = 1;
+  }
+  return {"Successors" + std::move(name),
+          static_cast<std::size_t>(n) * n, false,
+          [n, constraints = std::move(constraints)](int32_t* successors) {
+            IdentifyPotentialSuccessorsFromTopologicalConstraints(
+                n, constraints.data(), successors);
+            return 0;
+          }};
+}
+
+// A planted permutation plus a band of costlier edges: the searches change
+// potentials and grow their arrays.
+Instance PlantedMatching(int32_t n) {
+  Instance instance{n, {}};
+  for (int32_t i = 0; i < n; ++i) {
+    instance.edges.push_back({i, (i * 7 + 3) % n, (i * 37) % 11});
+    for (int32_t d = 0; d < 4; ++d) {
+      instance.edges.push_back({i, (i + d) % n, 5 + (i * 13 + d * 5) % 17});
+    }
+  }
+  return instance;
+}
+
+struct Expected {
+  SweepCase sweep;
+  int32_t returned;  // without a failure (0 for the matrix export)
 };
 
-class AllocationFailure : public testing::TestWithParam<SweepCase> {};
+void PrintTo(const Expected& value, std::ostream* out) {
+  *out << value.sweep.name;
+}
 
-TEST_P(AllocationFailure, EveryFailedAllocationGivesZeroAndReleasesAll) {
-  const SweepCase& c = GetParam();
-  const Outcome normal = CallCounting(c.n, c.edges, 0);
-  EXPECT_EQ(normal.found, c.found);
+std::vector<Expected> SweepCases() {
+  return {
+      {MatchingCase("GreedyOnly", {2, {{0, 0, 1}, {1, 1, 1}, {0, 1, 3}}}), 1},
+      {MatchingCase("OnePotentialChange",
+                    {3,
+                     {{0, 1, 5}, {1, 0, 7}, {1, 1, 1}, {1, 2, 4}, {2, 0, 9},
+                      {2, 1, 2}}}),
+       1},
+      {MatchingCase("FailedSearch",
+                    {3, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}}}),
+       0},
+      {MatchingCase("NodeWithoutEdge", {3, {{0, 0, 1}, {1, 1, 1}, {2, 1, 1}}}),
+       0},
+      {MatchingCase("ManySearches", PlantedMatching(60)), 1},
+
+      {PathCase("GreedyOnly", {3, {{0, 1, 0}, {1, 2, 0}, {2, 0, 0}}}), 1},
+      // parking, a cut and a second attempt
+      {PathCase("AttemptsAndACut", FOUR_NODE_PATH_RUN), 1},
+      {PathCase("EveryCandidateFails",
+                {6,
+                 {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}, {3, 0, 0}, {4, 5, 0},
+                  {5, 4, 0}}}),
+       0},
+      {PathCase("NodeWithoutEdge", {3, {{0, 1, 0}, {1, 0, 0}, {2, 0, 0}}}), 0},
+      // long attempts: the queue, the touched list and the slack heap grow
+      {PathCase("ManyAttempts", PlantedCycleInstance(120, 0.05, 1000, 5)), 1},
+
+      // two branches below node 0, and a free node 5 that forms a chain of
+      // its own: several chains, a table with entries, many marks
+      {SuccessorsCase("Branches", 6, {{0, 1}, {0, 2}, {2, 3}, {2, 4}}), 0},
+  };
+}
+
+class AllocationFailure : public testing::TestWithParam<Expected> {};
+
+TEST_P(AllocationFailure, EveryFailedAllocationGivesNothingAndReleasesAll) {
+  const SweepCase& c = GetParam().sweep;
+  const Outcome normal = CallCounting(c, 0);
+  if (c.returns) EXPECT_EQ(normal.returned, GetParam().returned);
   EXPECT_EQ(normal.leaked, 0);
+  const std::vector<int32_t> untouched(c.room + 1, kGuard);
+  if (!c.returns) {
+    ASSERT_NE(normal.buffer, untouched) << "a call without failure writes";
+  }
   RecordProperty("allocations", std::to_string(normal.allocationCount));
   ASSERT_GT(normal.allocationCount, 0);
   for (long long k = 1; k <= normal.allocationCount; ++k) {
     SCOPED_TRACE("failing allocation " + std::to_string(k) + " of " +
                  std::to_string(normal.allocationCount));
-    const Outcome failed = CallCounting(c.n, c.edges, k);
+    const Outcome failed = CallCounting(c, k);
     EXPECT_EQ(failed.leaked, 0);
-    if (allocations.failedNothrow) {
-      // a request that may fail (a sort's scratch buffer) changes nothing
-      EXPECT_EQ(failed.found, normal.found);
+    if (failed.failedNothrow) {
+      EXPECT_EQ(failed.returned, normal.returned);
       EXPECT_EQ(failed.buffer, normal.buffer);
     } else {
-      EXPECT_EQ(failed.found, 0);
-      EXPECT_EQ(failed.buffer,
-                std::vector<int32_t>(failed.buffer.size(), kGuard));
+      EXPECT_EQ(failed.returned, 0);
+      EXPECT_EQ(failed.buffer, untouched);
     }
   }
   // past the last allocation nothing fails
-  const Outcome after = CallCounting(c.n, c.edges, normal.allocationCount + 1);
-  EXPECT_EQ(after.found, normal.found);
+  const Outcome after = CallCounting(c, normal.allocationCount + 1);
+  EXPECT_EQ(after.returned, normal.returned);
   EXPECT_EQ(after.buffer, normal.buffer);
+  EXPECT_EQ(after.leaked, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, AllocationFailure,
-                         testing::ValuesIn(kSweepCases),
-                         [](const testing::TestParamInfo<SweepCase>& info) {
-                           return std::string(info.param.name);
+                         testing::ValuesIn(SweepCases()),
+                         [](const testing::TestParamInfo<Expected>& info) {
+                           return info.param.sweep.name;
                          });
 
-// Fewer usable edges than nodes: the answer is 0 before any array of n
-// elements exists, so no block larger than the copy of the edges is asked
-// for, whatever n is. Records whose ends lie outside the graph do not count
-// as usable edges.
+// Fewer usable edges than nodes: the matching export answers 0 before any
+// array of n elements exists, so no block larger than the copy of the edges
+// is asked for, whatever n is. Records whose ends lie outside the graph do
+// not count as usable edges.
 TEST(AllocationSize, HugeNodeCountWithFewEdgesAllocatesNothingOfSizeN) {
   std::vector<Edge> outOfRange;
   for (int32_t k = 0; k < 1000; ++k) outOfRange.push_back({k, -1, 0});
-  const struct {
-    int32_t n;
-    std::vector<Edge> edges;
-  } cases[] = {
-      {std::numeric_limits<int32_t>::max(), {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}}},
-      {1 << 30, {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}}},
+  const std::vector<Edge> diagonal = {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}};
+  const Instance cases[] = {
+      {std::numeric_limits<int32_t>::max(), diagonal},
+      {1 << 30, diagonal},
       {1000000, {{0, 0, 1}}},
       {1 << 30, outOfRange},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("n = " + std::to_string(c.n) + ", " +
-                 std::to_string(c.edges.size()) + " edges");
+  for (const Instance& instance : cases) {
+    SCOPED_TRACE("n = " + std::to_string(instance.n) + ", " +
+                 std::to_string(instance.edges.size()) + " edges");
     // the result buffer is never written on 0: one element is room enough
-    int32_t result[1] = {kGuard};
-    const long long liveBefore = allocations.live;
-    allocations.count = 0;
-    allocations.failAt = 0;
-    allocations.largest = 0;
-    allocations.counting = true;
-    const int32_t found = HungarianMinimumWeightPerfectMatching(
-        c.n, static_cast<int32_t>(c.edges.size()), c.edges.data(), result);
-    allocations.counting = false;
-    EXPECT_EQ(found, 0);
-    EXPECT_EQ(result[0], kGuard);
-    EXPECT_LE(allocations.largest, c.edges.size() * sizeof(Edge));
-    EXPECT_EQ(allocations.live, liveBefore);
+    const SweepCase call{"", 1, true, [&instance](int32_t* result) {
+                           return HungarianMinimumWeightPerfectMatching(
+                               instance.n,
+                               static_cast<int32_t>(instance.edges.size()),
+                               instance.edges.data(), result);
+                         }};
+    const Outcome outcome = CallCounting(call, 0);
+    EXPECT_EQ(outcome.returned, 0);
+    EXPECT_EQ(outcome.buffer, std::vector<int32_t>(2, kGuard));
+    EXPECT_LE(allocations.largest, instance.edges.size() * sizeof(Edge));
+    EXPECT_EQ(outcome.leaked, 0);
   }
 }
 

@@ -1,159 +1,389 @@
-// The contract of the matching export at the C boundary, through the linked
-// library and through the library loaded at run time and resolved by name,
-// as a host does: what is written, when, and what is never touched.
+// The contract of every export at the C boundary, as one table of calls: what
+// each call returns, what it writes into the caller's output buffer, and that
+// nothing before or after the buffer's n elements (and nothing at all when it
+// gives no result) is touched. The table runs twice: against the linked
+// library and against the library loaded from its file, each export resolved
+// by name as a host does. The names the library answers to by name are
+// checked here as well.
+//
+// A new export gets its rows in Rows() (with a builder like GraphCall when
+// its arguments differ from those below) and one line in LinkedExports().
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "exported_names.h"
 #include "graphopt.h"
+#include "instance.h"
 #include "loaded_library.h"
 
 namespace {
 
-using MatchingExport = int32_t(int32_t, int32_t, const Edge*, int32_t*);
-using MagicExport = int32_t();
+using graphopt_test::FOUR_NODE_PATH_RUN;
+using graphopt_test::FOUR_NODE_PATH_SUCCESSORS;
+using graphopt_test::LoadedLibrary;
+
+using MatchingExport = decltype(HungarianMinimumWeightPerfectMatching);
+using PathExport = decltype(HungarianMinimumWeightHamiltonianPath);
+using SuccessorsExport =
+    decltype(IdentifyPotentialSuccessorsFromTopologicalConstraints);
+using MagicExport = decltype(GetMagicNumber);
+// An export of any type, cast back to its own type by the row that calls it.
+using AnyFunction = void();
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kGuard = 0x5A5A5A5A;
+// guard elements on each side of the caller's buffer
+constexpr std::size_t kSideGuards = 4;
 
-const graphopt_test::LoadedLibrary& Library() {
-  static const graphopt_test::LoadedLibrary library(GRAPHOPT_LIBRARY_PATH);
+// One call of one export. The runner hands `call` the export and a buffer of
+// `room` elements, all kGuard, inside more guard elements; `written` is what
+// the buffer must hold after the call.
+struct Row {
+  std::string exportName;
+  std::string name;
+  std::string input;  // the arguments, pasteable
+  std::size_t room = 0;
+  std::optional<int32_t> returned;  // none: the export returns nothing
+  std::vector<int32_t> written;
+  std::function<int32_t(AnyFunction*, int32_t*)> call;
+};
+
+// A call of a graph export: (n, edgeCount, edges, result).
+struct GraphCall {
+  int32_t n = 0;
+  std::vector<Edge> edges;
+  std::optional<int32_t> edgeCount;  // default: the number of `edges`
+  bool nullEdges = false;            // also null whenever `edges` is empty
+  int32_t returned = 0;
+  std::vector<int32_t> result;  // written on 1
+};
+
+template <typename Export>
+Row GraphRow(const char* exportName, std::string name, GraphCall c) {
+  Row row;
+  row.exportName = exportName;
+  row.name = std::move(name);
+  const int32_t edgeCount =
+      c.edgeCount.value_or(static_cast<int32_t>(c.edges.size()));
+  const bool nullEdges = c.nullEdges || c.edges.empty();
+  row.input = graphopt_test::Pasteable({c.n, c.edges}) +
+              ", edgeCount = " + std::to_string(edgeCount) +
+              (nullEdges ? ", edges = nullptr" : "");
+  // a buffer of n elements; a few for an n that no host buffer holds (the
+  // call must not write at all then)
+  row.room = c.n > 0 && c.n <= 4096 ? static_cast<std::size_t>(c.n) : 4;
+  row.returned = c.returned;
+  row.written.assign(row.room, kGuard);
+  std::copy(c.result.begin(), c.result.end(), row.written.begin());
+  row.call = [c = std::move(c), edgeCount, nullEdges](AnyFunction* function,
+                                                      int32_t* result) {
+    return reinterpret_cast<Export*>(function)(
+        c.n, edgeCount, nullEdges ? nullptr : c.edges.data(), result);
+  };
+  return row;
+}
+
+Row MatchingRow(std::string name, GraphCall c) {
+  return GraphRow<MatchingExport>("HungarianMinimumWeightPerfectMatching",
+                                  std::move(name), std::move(c));
+}
+
+Row PathRow(std::string name, GraphCall c) {
+  return GraphRow<PathExport>("HungarianMinimumWeightHamiltonianPath",
+                              std::move(name), std::move(c));
+}
+
+// A call of the successors export on an n x n constraint matrix, given as
+// its nonzero entries; `marks` are the pairs it sets to 1. The output buffer
+// holds n x n guard values, so anything but a mark shows.
+struct SuccessorsCall {
+  int32_t n = 0;
+  std::vector<std::pair<std::pair<int32_t, int32_t>, int32_t>> nonzero;
+  bool allOnes = false;
+  bool nullArrays = false;  // null pointers for both matrices
+  std::vector<std::pair<int32_t, int32_t>> marks;
+};
+
+Row SuccessorsRow(std::string name, SuccessorsCall c) {
+  Row row;
+  row.exportName = "IdentifyPotentialSuccessorsFromTopologicalConstraints";
+  row.name = std::move(name);
+  const std::size_t cells =
+      c.n > 0 ? static_cast<std::size_t>(c.n) * static_cast<std::size_t>(c.n)
+              : 4;
+  std::vector<int32_t> constraints(cells, c.allOnes ? 1 : 0);
+  row.input = "n = " + std::to_string(c.n) + ", constraints = {";
+  for (const auto& [at, value] : c.nonzero) {
+    constraints[static_cast<std::size_t>(at.first) * c.n + at.second] = value;
+    row.input += "(" + std::to_string(at.first) + ", " +
+                 std::to_string(at.second) + ") = " + std::to_string(value) +
+                 " ";
+  }
+  row.input += c.allOnes ? "all 1}" : "}";
+  if (c.nullArrays) row.input += ", both matrices nullptr";
+  row.room = cells;
+  row.written.assign(cells, kGuard);
+  for (const auto& [i, j] : c.marks) {
+    row.written[static_cast<std::size_t>(i) * c.n + j] = 1;
+  }
+  row.call = [n = c.n, nullArrays = c.nullArrays,
+              constraints = std::move(constraints)](AnyFunction* function,
+                                                    int32_t* successors) {
+    reinterpret_cast<SuccessorsExport*>(function)(
+        n, nullArrays ? nullptr : constraints.data(),
+        nullArrays ? nullptr : successors);
+    return 0;
+  };
+  return row;
+}
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+
+  // matching: records enough for every edgeCount below that is read at all
+  const std::vector<Edge> four = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+  rows.push_back(MatchingRow(
+      "success writes exactly the first n entries",
+      {.n = 3,
+       .edges = {{0, 1, 5}, {1, 0, 7}, {1, 1, 1}, {1, 2, 4}, {2, 0, 9}, {2, 1, 2}},
+       .returned = 1,
+       .result = {1, 2, 0}}));
+  rows.push_back(MatchingRow(
+      "single edge", {.n = 1, .edges = {{0, 0, 5}}, .returned = 1, .result = {0}}));
+  // the unique optimum pairs 0 with 1 and 1 with 0 (cost 3 against 20)
+  rows.push_back(MatchingRow(
+      "unique optimum",
+      {.n = 2,
+       .edges = {{0, 0, 10}, {0, 1, 1}, {1, 0, 2}, {1, 1, 10}},
+       .returned = 1,
+       .result = {1, 0}}));
+  rows.push_back(MatchingRow("zero nodes, no edges", {.n = 0}));
+  rows.push_back(MatchingRow("zero nodes, edges", {.n = 0, .edges = four}));
+  rows.push_back(MatchingRow("null edges, one node", {.n = 1}));
+  rows.push_back(MatchingRow("null edges, three nodes", {.n = 3}));
+  rows.push_back(MatchingRow("negative n", {.n = -1, .edges = four}));
+  rows.push_back(MatchingRow("most negative n", {.n = kMin, .edges = four}));
+  rows.push_back(MatchingRow("negative edgeCount",
+                             {.n = 2, .edges = four, .edgeCount = -1}));
+  rows.push_back(MatchingRow("most negative edgeCount",
+                             {.n = 2, .edges = four, .edgeCount = kMin}));
+  rows.push_back(
+      MatchingRow("both negative", {.n = -5, .edges = four, .edgeCount = -5}));
+  rows.push_back(MatchingRow("node without an edge", {.n = 3, .edges = four}));
+  // left nodes 0 and 1 both have only right node 0
+  rows.push_back(MatchingRow(
+      "no perfect matching",
+      {.n = 3, .edges = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}}}));
+  // a host that passes a huge n by mistake gets 0 at once: fewer usable
+  // edges than nodes decide it before anything of size n is allocated (the
+  // allocation sweep measures that no large block is requested)
+  const std::vector<Edge> diagonal = {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}};
+  rows.push_back(MatchingRow("huge n, few edges", {.n = kMax, .edges = diagonal}));
+  rows.push_back(
+      MatchingRow("half the largest n, few edges", {.n = kMax / 2, .edges = diagonal}));
+
+  // Hamiltonian path
+  rows.push_back(PathRow("no nodes", {.n = 0, .edges = {{0, 1, 1}, {1, 0, 1}}}));
+  rows.push_back(PathRow("no nodes, no edges", {.n = 0}));
+  // the only possible edge joins node 0 to itself
+  rows.push_back(PathRow("one node, self-edge", {.n = 1, .edges = {{0, 0, 5}}}));
+  rows.push_back(PathRow(
+      "two nodes",
+      {.n = 2, .edges = {{0, 1, 1}, {1, 0, 1}}, .returned = 1, .result = {1, 0}}));
+  // node 0 has no incoming edge and node 1 no outgoing one
+  rows.push_back(PathRow("two nodes, one edge", {.n = 2, .edges = {{0, 1, 1}}}));
+  rows.push_back(PathRow("no edges", {.n = 3}));
+  // node 1 has only an incoming edge
+  rows.push_back(PathRow(
+      "inner node without outgoing edge",
+      {.n = 3, .edges = {{0, 1, 1}, {0, 2, 1}, {2, 0, 1}, {1, 1, 0}}}));
+  // the last node has no outgoing edge: no node could begin the path
+  rows.push_back(PathRow("last node without outgoing edge",
+                         {.n = 3, .edges = {{0, 1, 1}, {1, 2, 1}, {1, 0, 1}}}));
+  // the last node has no incoming edge: the path cannot end there
+  rows.push_back(PathRow("last node without incoming edge",
+                         {.n = 3, .edges = {{0, 1, 1}, {1, 0, 1}, {2, 0, 1}}}));
+  // the records naming node 1's successor lie outside 0 .. n-1
+  rows.push_back(PathRow("only out-of-range outgoing edges",
+                         {.n = 2, .edges = {{0, 1, 1}, {1, 2, 1}, {1, -1, 1}}}));
+  rows.push_back(
+      PathRow("negative n", {.n = -1, .edges = {{0, 1, 1}, {1, 0, 1}}}));
+  rows.push_back(PathRow("negative edgeCount",
+                         {.n = 2, .edges = {{0, 1, 1}, {1, 0, 1}}, .edgeCount = -1}));
+  rows.push_back(PathRow("the four-node run",
+                         {.n = FOUR_NODE_PATH_RUN.n,
+                          .edges = FOUR_NODE_PATH_RUN.edges,
+                          .returned = 1,
+                          .result = FOUR_NODE_PATH_SUCCESSORS}));
+
+  // potential successors: n = 4 with 0 -> 2, 1 -> 2, 2 -> 3; any nonzero
+  // value is a constraint
+  rows.push_back(SuccessorsRow(
+      "a join",
+      {.n = 4,
+       .nonzero = {{{0, 2}, 1}, {{1, 2}, -1}, {{2, 3}, 5}},
+       .marks = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 3}}}));
+  // the all-ones matrix forms no chain at all: nothing is written
+  rows.push_back(SuccessorsRow("every column constrained",
+                               {.n = 6, .allOnes = true}));
+  // no nodes, or a negative count: nothing is read or written
+  rows.push_back(SuccessorsRow("no nodes, null matrices",
+                               {.n = 0, .nullArrays = true}));
+  rows.push_back(SuccessorsRow("negative n", {.n = -3}));
+  rows.push_back(SuccessorsRow("most negative n", {.n = kMin}));
+
+  Row magic;
+  magic.exportName = "GetMagicNumber";
+  magic.name = "the fixed number";
+  magic.input = "()";
+  magic.returned = GRAPHOPT_MAGIC_NUMBER;
+  magic.call = [](AnyFunction* function, int32_t*) {
+    return reinterpret_cast<MagicExport*>(function)();
+  };
+  rows.push_back(std::move(magic));
+  return rows;
+}
+
+const std::vector<Row>& Table() {
+  static const std::vector<Row> rows = Rows();
+  return rows;
+}
+
+const std::map<std::string, AnyFunction*>& LinkedExports() {
+  static const std::map<std::string, AnyFunction*> exports = {
+      {"HungarianMinimumWeightPerfectMatching",
+       reinterpret_cast<AnyFunction*>(&HungarianMinimumWeightPerfectMatching)},
+      {"HungarianMinimumWeightHamiltonianPath",
+       reinterpret_cast<AnyFunction*>(&HungarianMinimumWeightHamiltonianPath)},
+      {"IdentifyPotentialSuccessorsFromTopologicalConstraints",
+       reinterpret_cast<AnyFunction*>(
+           &IdentifyPotentialSuccessorsFromTopologicalConstraints)},
+      {"GetMagicNumber", reinterpret_cast<AnyFunction*>(&GetMagicNumber)},
+  };
+  return exports;
+}
+
+const LoadedLibrary& Library() {
+  static const LoadedLibrary library(GRAPHOPT_LIBRARY_PATH);
   return library;
 }
 
-// One way of reaching the exports.
+// One way of reaching the exports: the export `name`, or null.
 struct Route {
   const char* name;
-  MatchingExport* (*matching)();
-  MagicExport* (*magic)();
+  AnyFunction* (*find)(const std::string& name);
 };
 
 const Route kRoutes[] = {
     {"Linked",
-     []() -> MatchingExport* { return &HungarianMinimumWeightPerfectMatching; },
-     []() -> MagicExport* { return &GetMagicNumber; }},
+     [](const std::string& name) -> AnyFunction* {
+       const auto found = LinkedExports().find(name);
+       return found == LinkedExports().end() ? nullptr : found->second;
+     }},
     {"Loaded",
-     [] {
-       return Library().Resolve<MatchingExport>(
-           "HungarianMinimumWeightPerfectMatching");
-     },
-     [] { return Library().Resolve<MagicExport>("GetMagicNumber"); }},
+     [](const std::string& name) {
+       return Library().Resolve<AnyFunction>(name.c_str());
+     }},
 };
 
 void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+
+// What one call left: its value and the whole buffer, guards included.
+struct Outcome {
+  int32_t returned;
+  std::vector<int32_t> buffer;
+};
+
+Outcome CallOnce(const Row& row, AnyFunction* function) {
+  Outcome outcome{0, std::vector<int32_t>(row.room + 2 * kSideGuards, kGuard)};
+  outcome.returned = row.call(function, outcome.buffer.data() + kSideGuards);
+  return outcome;
+}
 
 class Boundary : public testing::TestWithParam<Route> {
  protected:
   void SetUp() override {
     if (std::string(GetParam().name) == "Loaded") {
-      ASSERT_TRUE(Library().loaded()) << Library().error();
+      ASSERT_TRUE(Library().loaded())
+          << GRAPHOPT_LIBRARY_PATH << ": " << Library().error();
     }
-    match_ = GetParam().matching();
-    ASSERT_NE(match_, nullptr);
   }
-
-  // Calls the export with `result` pointing into a buffer with guard
-  // elements on both sides; returns the export's value and checks that the
-  // guards and, on 0, the whole buffer stay untouched.
-  int32_t Call(int32_t n, int32_t edgeCount, const Edge* edges,
-               std::vector<int32_t>* written, int32_t room) {
-    std::vector<int32_t> buffer(static_cast<std::size_t>(room) + 8, kGuard);
-    const int32_t found = match_(n, edgeCount, edges, buffer.data() + 4);
-    for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(buffer[k], kGuard) << "written before result[0]";
-      EXPECT_EQ(buffer[buffer.size() - 1 - k], kGuard)
-          << "written past result[" << room - 1 << "]";
-    }
-    if (found == 0) {
-      EXPECT_EQ(buffer, std::vector<int32_t>(buffer.size(), kGuard))
-          << "written although the export returned 0";
-    }
-    written->assign(buffer.begin() + 4, buffer.begin() + 4 + room);
-    return found;
-  }
-
-  MatchingExport* match_ = nullptr;
 };
 
-TEST_P(Boundary, MagicNumberIsFixed) {
-  MagicExport* magic = GetParam().magic();
-  ASSERT_NE(magic, nullptr);
-  EXPECT_EQ(magic(), GRAPHOPT_MAGIC_NUMBER);
-  EXPECT_EQ(magic(), magic());
-}
-
-TEST_P(Boundary, SuccessWritesExactlyTheFirstNEntries) {
-  const Edge edges[] = {{0, 1, 5}, {1, 0, 7}, {1, 1, 1},
-                        {1, 2, 4}, {2, 0, 9}, {2, 1, 2}};
-  std::vector<int32_t> written;
-  EXPECT_EQ(Call(3, 6, edges, &written, 3), 1);
-  EXPECT_EQ(written, (std::vector<int32_t>{1, 2, 0}));
-}
-
-TEST_P(Boundary, SingleEdge) {
-  const Edge edges[] = {{0, 0, 5}};
-  std::vector<int32_t> written;
-  EXPECT_EQ(Call(1, 1, edges, &written, 1), 1);
-  EXPECT_EQ(written, std::vector<int32_t>{0});
-}
-
-// Every call here returns 0 and leaves the buffer as it was.
-struct NoResultCase {
-  const char* name;
-  int32_t n;
-  int32_t edgeCount;
-  bool nullEdges;
-};
-
-TEST_P(Boundary, NoResultLeavesBufferUntouched) {
-  // records enough for every edgeCount below that is read at all
-  const Edge edges[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
-  const NoResultCase cases[] = {
-      {"zero nodes, no edges", 0, 0, false},
-      {"zero nodes, edges", 0, 4, false},
-      {"null edges, one node", 1, 0, true},
-      {"null edges, three nodes", 3, 0, true},
-      {"negative n", -1, 4, false},
-      {"most negative n", kMin, 4, false},
-      {"negative edgeCount", 2, -1, false},
-      {"most negative edgeCount", 2, kMin, false},
-      {"both negative", -5, -5, false},
-      {"node without an edge", 3, 4, false},
-  };
-  for (const NoResultCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<int32_t> written;
-    const int32_t room = c.n > 0 ? c.n : 4;
-    EXPECT_EQ(
-        Call(c.n, c.edgeCount, c.nullEdges ? nullptr : edges, &written, room),
-        0);
+TEST_P(Boundary, EveryCallWritesWhatTheContractSays) {
+  for (const Row& row : Table()) {
+    SCOPED_TRACE(row.exportName + ": " + row.name + "; " + row.input);
+    AnyFunction* function = GetParam().find(row.exportName);
+    ASSERT_NE(function, nullptr) << "no export " << row.exportName;
+    const Outcome outcome = CallOnce(row, function);
+    if (row.returned) EXPECT_EQ(outcome.returned, *row.returned);
+    for (std::size_t k = 0; k < kSideGuards; ++k) {
+      EXPECT_EQ(outcome.buffer[k], kGuard) << "written before the buffer";
+      EXPECT_EQ(outcome.buffer[outcome.buffer.size() - 1 - k], kGuard)
+          << "written past the buffer's " << row.room << " elements";
+    }
+    const std::vector<int32_t> written(
+        outcome.buffer.begin() + kSideGuards,
+        outcome.buffer.end() - static_cast<std::ptrdiff_t>(kSideGuards));
+    EXPECT_EQ(written, row.written);
+    // no state between calls: the same call again gives the same
+    const Outcome again = CallOnce(row, function);
+    EXPECT_EQ(again.returned, outcome.returned);
+    EXPECT_EQ(again.buffer, outcome.buffer);
   }
-}
-
-TEST_P(Boundary, NoPerfectMatchingLeavesBufferUntouched) {
-  // left nodes 0 and 1 both have only right node 0
-  const Edge edges[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}};
-  std::vector<int32_t> written;
-  EXPECT_EQ(Call(3, 5, edges, &written, 3), 0);
-}
-
-// A host that passes a huge n by mistake gets 0 at once: fewer usable edges
-// than nodes decide the outcome before anything of size n is allocated (the
-// allocation tests measure that no large block is requested).
-TEST_P(Boundary, HugeNodeCountWithFewEdgesReturnsAtOnce) {
-  const Edge edges[] = {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}};
-  int32_t result[4] = {kGuard, kGuard, kGuard, kGuard};
-  EXPECT_EQ(match_(kMax, 3, edges, result), 0);
-  EXPECT_EQ(match_(kMax / 2, 3, edges, result), 0);
-  for (const int32_t value : result) EXPECT_EQ(value, kGuard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Boundary, testing::ValuesIn(kRoutes),
                          [](const testing::TestParamInfo<Route>& info) {
                            return std::string(info.param.name);
                          });
+
+// Every function the header declares has rows in the table, so a new export
+// cannot go without its boundary contract.
+TEST(BoundaryTable, CoversEveryDeclaredExport) {
+  for (const char* name : kExportedNames) {
+    EXPECT_TRUE(std::any_of(Table().begin(), Table().end(),
+                            [name](const Row& row) {
+                              return row.exportName == name;
+                            }))
+        << "no row calls " << name;
+  }
+}
+
+// The host's view of the loaded file: every declared export resolves by
+// name, and nothing else does.
+TEST(LoadedByName, EveryDeclaredFunctionResolves) {
+  ASSERT_TRUE(Library().loaded())
+      << GRAPHOPT_LIBRARY_PATH << ": " << Library().error();
+  for (const char* name : kExportedNames) {
+    EXPECT_NE(Library().Resolve<AnyFunction>(name), nullptr)
+        << "export not found by name: " << name;
+  }
+}
+
+// names of the library's own routines, and decorated or miscased forms of
+// the exports, must not resolve: the host sees the plain C names only
+TEST(LoadedByName, NoOtherNameResolves) {
+  ASSERT_TRUE(Library().loaded())
+      << GRAPHOPT_LIBRARY_PATH << ": " << Library().error();
+  for (const char* name :
+       {"MinimumWeightPerfectMatching", "MinimumWeightHamiltonianPath",
+        "IdentifyPotentialSuccessors", "BuildCostGraph", "_GetMagicNumber",
+        "GetMagicNumber@0", "getmagicnumber", "GETMAGICNUMBER"}) {
+    EXPECT_EQ(Library().Resolve<AnyFunction>(name), nullptr)
+        << "unexpected name resolves: " << name;
+  }
+}
 
 }  // namespace

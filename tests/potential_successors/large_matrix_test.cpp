@@ -1,11 +1,14 @@
-// A matrix of more than 2^31 - 1 entries: the row and table offsets must not
-// wrap. Both n x n buffers are reserved without backing memory, so only the
-// pages the constraints and the marks touch are ever allocated (about 400 MB);
-// reading the untouched pages of zeros costs time, not memory.
+// A matrix of more than 2^31 - 1 entries: the row, bit row and table offsets
+// must not wrap. Both n x n buffers are reserved without backing memory, so
+// only the pages the constraints and the marks touch are ever allocated (about
+// 400 MB); reading the untouched pages of zeros costs time, not memory. The
+// routine's two n x n bit matrices add about 540 MB to the acyclic run.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -39,10 +42,14 @@ class LazyMatrix {
   int32_t* data_ = nullptr;
 };
 
-// one path 0 -> 1 -> ... -> n-1: one chain, and its links are the only marks;
-// the last rows start beyond offset 2^31 - 1
-TEST(LargeMatrix, OffsetsBeyondTheInt32Range) {
-  const int32_t n = 46341;  // n * n = 2147488281
+constexpr int32_t kNodes = 46341;  // n * n = 2147488281
+
+// Runs the routine on the path 0 -> 1 -> ... -> n-1 plus `extra` constraints.
+// The path is one chain, and its links are the only marks; the last rows
+// start beyond offset 2^31 - 1.
+void ExpectOnlyTheLinksMarked(
+    const std::vector<std::pair<int32_t, int32_t>>& extra) {
+  const int32_t n = kNodes;
   const std::size_t width = static_cast<std::size_t>(n);
   LazyMatrix constraints(n);
   LazyMatrix successors(n);
@@ -53,6 +60,7 @@ TEST(LargeMatrix, OffsetsBeyondTheInt32Range) {
   for (int32_t i = 0; i + 1 < n; ++i) {
     constraints.data()[i * width + i + 1] = 1;
   }
+  for (const auto& [i, j] : extra) constraints.data()[i * width + j] = 1;
   graphopt::IdentifyPotentialSuccessors(n, constraints.data(),
                                         successors.data());
   for (int32_t i = 0; i + 1 < n; ++i) {
@@ -65,6 +73,15 @@ TEST(LargeMatrix, OffsetsBeyondTheInt32Range) {
           << "entry (" << i << ", " << j << ")";
     }
   }
+}
+
+// acyclic: the marks come from the closure as bit rows
+TEST(LargeMatrix, OffsetsBeyondTheInt32Range) { ExpectOnlyTheLinksMarked({}); }
+
+// the constraint n-1 -> n-2 closes a cycle on the chain: the marks come from
+// the table built chain by chain, which with one chain marks the links only
+TEST(LargeMatrix, OffsetsBeyondTheInt32RangeWithACycle) {
+  ExpectOnlyTheLinksMarked({{kNodes - 1, kNodes - 2}});
 }
 
 #endif

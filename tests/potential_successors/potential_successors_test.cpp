@@ -1,9 +1,12 @@
 // Potential direct successors under precedence constraints: hand-made cases
-// with their chains and marks, the caller's buffer, cyclic input, and a
-// seeded comparison with the definition by brute force over all orders.
+// with their chains and marks, the caller's buffer, cyclic input, a seeded
+// comparison with the definition by brute force over all orders, and seeded
+// comparisons with a literal transcription of the routine on small and large
+// matrices, acyclic and cyclic.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -15,13 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "cost_graph/cost_graph.h"
 #include "hamiltonian_path/potential_successors.h"
+#include "hamiltonian_path/potential_successors_state.h"
+#include "vocabulary.h"
 
 namespace {
 
 using graphopt::INFINITE_COST;
-using graphopt::SuccessorTrace;
+using graphopt::SuccessorState;
 using graphopt::UNMATCHED;
 
 using Pair = std::pair<int32_t, int32_t>;
@@ -62,9 +66,8 @@ std::string Describe(const PairSet& pairs) {
 }
 
 // The chains as lists of nodes, in chain index order.
-std::vector<std::vector<int32_t>> ChainsOf(const SuccessorTrace& trace) {
+std::vector<std::vector<int32_t>> ChainsOf(const graphopt::Chains& c) {
   std::vector<std::vector<int32_t>> chains;
-  const auto& c = trace.chains;
   for (int32_t x = 0; x < c.chainCount(); ++x) {
     chains.emplace_back(c.chainOrder.begin() + c.chainStart[x],
                         c.chainOrder.begin() + c.chainStart[x + 1]);
@@ -72,18 +75,26 @@ std::vector<std::vector<int32_t>> ChainsOf(const SuccessorTrace& trace) {
   return chains;
 }
 
+std::vector<std::vector<int32_t>> ChainsOf(const SuccessorState& trace) {
+  return ChainsOf(trace.chains);
+}
+
 struct Outcome {
   PairSet marks;
-  SuccessorTrace trace;
+  SuccessorState trace;  // the chains and the table the marks come from
 };
 
-// Runs the routine on a sentinel-filled buffer. Every entry must afterwards
-// hold 1 (a mark) or the sentinel, and no diagonal entry may be written.
+// Runs the routine on a sentinel-filled buffer, and its state up to the marks
+// through the internal entry point. Every entry must afterwards hold 1 (a
+// mark) or the sentinel, and no diagonal entry may be written.
 Outcome RunRoutine(int32_t n, const std::vector<int32_t>& constraints) {
   std::vector<int32_t> successors(constraints.size(), SENTINEL);
   Outcome outcome;
   graphopt::IdentifyPotentialSuccessors(n, constraints.data(),
-                                        successors.data(), &outcome.trace);
+                                        successors.data());
+  if (n > 0) {
+    outcome.trace = graphopt::ComputeSuccessorState(n, constraints.data());
+  }
   for (int32_t i = 0; i < n; ++i) {
     for (int32_t j = 0; j < n; ++j) {
       const int32_t value = successors[At(n, i, j)];
@@ -141,6 +152,163 @@ PairSet DirectSuccessorsByBruteForce(int32_t n,
   };
   extend(0, UNMATCHED);
   return pairs;
+}
+
+// ---------------------------------------------------------------------------
+// The routine as its steps are written down, one after the other, slow and
+// plain: every lowering step is done, even where it changes nothing, and
+// every scan reads the whole matrix row. The routine must mark exactly as
+// this does on every input, and must read its marks off exactly these chains
+// and this table.
+//
+// Nodes that a cycle keeps out of every chain take no part: their chainOf is
+// UNMATCHED, and the direct successors (step 3) leave out every constraint
+// from or to such a node.
+
+struct Transcribed {
+  graphopt::Chains chains;
+  std::vector<int32_t> reach;       // n x chainCount, row v at v * chainCount
+  std::vector<int32_t> successors;  // n x n: 1 where marked, else SENTINEL
+};
+
+Transcribed Transcription(int32_t n, const std::vector<int32_t>& constraints) {
+  Transcribed out;
+  auto constraint = [&](int32_t i, int32_t j) {
+    return constraints[At(n, i, j)] != 0;
+  };
+
+  // 1. in-degrees
+  std::vector<int32_t> inDegree(n, 0);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (constraint(i, j)) inDegree[j] += 1;
+    }
+  }
+
+  // 2. chains
+  std::vector<uint8_t> placed(n, 0);
+  std::vector<int32_t> readyStack;
+  std::vector<int32_t>& chainOf = out.chains.chainOf;
+  std::vector<int32_t>& chainPosition = out.chains.chainPosition;
+  std::vector<int32_t>& chainOrder = out.chains.chainOrder;
+  std::vector<int32_t>& chainStart = out.chains.chainStart;
+  chainOf.assign(n, UNMATCHED);
+  chainPosition.assign(n, 0);
+  chainOrder.assign(n, UNMATCHED);  // n places; with a cycle some stay empty
+  chainStart = {0};
+  int32_t chainCount = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (inDegree[j] == 0) readyStack.push_back(j);
+  }
+  while (!readyStack.empty()) {
+    int32_t v = readyStack.back();  // 2.1
+    readyStack.pop_back();
+    if (placed[v]) continue;
+    placed[v] = 1;  // 2.2
+    const int32_t c = chainCount;
+    chainCount += 1;
+    int32_t p = 0;
+    while (true) {
+      chainOf[v] = c;  // 2.3
+      chainPosition[v] = p;
+      chainOrder[chainStart[c] + p] = v;
+      p += 1;
+      for (int32_t j = 0; j < n; ++j) {  // 2.4
+        if (!constraint(v, j)) continue;
+        inDegree[j] -= 1;
+        if (inDegree[j] == 0) readyStack.push_back(j);
+      }
+      int32_t next = UNMATCHED;  // 2.5
+      for (int32_t j = 0; j < n; ++j) {
+        if (!placed[j] && constraint(v, j)) {
+          next = j;
+          break;
+        }
+      }
+      if (next == UNMATCHED) {
+        chainStart.push_back(chainStart[c] + p);
+        break;
+      }
+      placed[next] = 1;
+      v = next;
+    }
+  }
+  auto node = [&](int32_t x, int32_t y) {
+    return chainOrder[chainStart[x] + y];
+  };
+  auto length = [&](int32_t x) { return chainStart[x + 1] - chainStart[x]; };
+
+  // 3. direct successors
+  std::vector<int32_t>& reach = out.reach;
+  reach.assign(At(chainCount, n, 0), INFINITE_COST);
+  auto cell = [&](int32_t v, int32_t x) -> int32_t& {
+    return reach[At(chainCount, v, x)];
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (!constraint(i, j)) continue;
+      if (chainOf[i] == UNMATCHED || chainOf[j] == UNMATCHED) continue;
+      if (chainPosition[j] < cell(i, chainOf[j])) {
+        cell(i, chainOf[j]) = chainPosition[j];
+      }
+    }
+  }
+
+  // lowers every reach[u][x] to reach[w][x] where that is smaller
+  auto lower = [&](int32_t u, int32_t w) {
+    for (int32_t x = 0; x < chainCount; ++x) {
+      if (cell(w, x) < cell(u, x)) cell(u, x) = cell(w, x);
+    }
+  };
+
+  // 4. along the chains
+  for (int32_t c = 0; c < chainCount; ++c) {
+    for (int32_t p = length(c) - 1; p >= 1; --p) {
+      lower(node(c, p - 1), node(c, p));
+    }
+  }
+
+  // 5. closure
+  for (int32_t t = 0; t < chainCount; ++t) {
+    for (int32_t c = 0; c < chainCount; ++c) {
+      int32_t prev = UNMATCHED;
+      for (int32_t p = length(c) - 1; p >= 0; --p) {
+        const int32_t u = node(c, p);
+        if (prev == UNMATCHED || cell(u, t) < cell(prev, t)) {
+          if (cell(u, t) < INFINITE_COST) lower(u, node(t, cell(u, t)));
+        } else {
+          lower(u, prev);
+        }
+        prev = u;
+      }
+    }
+  }
+
+  // 6. marking
+  out.successors.assign(At(n, n, 0), SENTINEL);
+  for (int32_t c = 0; c < chainCount; ++c) {
+    for (int32_t q = 1; q <= length(c); ++q) {
+      const int32_t i = node(c, q - 1);
+      const bool last = q == length(c);
+      int32_t b = UNMATCHED;
+      if (!last) {  // 6.1
+        b = node(c, q);
+        out.successors[At(n, i, b)] = 1;
+      }
+      for (int32_t x = 0; x < chainCount; ++x) {  // 6.2
+        if (x == c) continue;
+        int32_t top = last ? cell(i, x) : std::min(cell(i, x), cell(b, x) - 1);
+        top = std::min(top, length(x) - 1);
+        for (int32_t y = top; y >= 0; --y) {
+          const int32_t j = node(x, y);
+          EXPECT_NE(i, j) << "i != j";
+          if (cell(j, c) <= q - 1) break;
+          out.successors[At(n, i, j)] = 1;
+        }
+      }
+    }
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -380,62 +548,10 @@ INSTANTIATE_TEST_SUITE_P(Successors, CyclicTest,
                            return name;
                          });
 
-// The table as the closure computes it when it does every lowering step:
-// direct successors, then along the chains, then one chain t at a time as the
-// chain passed through. The routine leaves out only steps that change
-// nothing, so its table must be this one on any input, cyclic included.
-std::vector<int32_t> ReachWithEveryStep(int32_t n,
-                                        const std::vector<int32_t>& constraints,
-                                        const graphopt::Chains& chains) {
-  const int32_t k = chains.chainCount();
-  std::vector<int32_t> reach(At(k, n, 0), INFINITE_COST);
-  auto node = [&](int32_t x, int32_t y) {
-    return chains.chainOrder[chains.chainStart[x] + y];
-  };
-  auto length = [&](int32_t x) {
-    return chains.chainStart[x + 1] - chains.chainStart[x];
-  };
-  auto lower = [&](int32_t target, int32_t source) {
-    for (int32_t x = 0; x < k; ++x) {
-      reach[At(k, target, x)] =
-          std::min(reach[At(k, target, x)], reach[At(k, source, x)]);
-    }
-  };
-  for (int32_t i = 0; i < n; ++i) {
-    for (int32_t j = 0; j < n; ++j) {
-      if (constraints[At(n, i, j)] == 0 || chains.chainOf[i] == UNMATCHED ||
-          chains.chainOf[j] == UNMATCHED) {
-        continue;
-      }
-      int32_t& entry = reach[At(k, i, chains.chainOf[j])];
-      entry = std::min(entry, chains.chainPosition[j]);
-    }
-  }
-  for (int32_t c = 0; c < k; ++c) {
-    for (int32_t p = length(c) - 1; p >= 1; --p)
-      lower(node(c, p - 1), node(c, p));
-  }
-  for (int32_t t = 0; t < k; ++t) {
-    for (int32_t c = 0; c < k; ++c) {
-      int32_t prev = UNMATCHED;
-      for (int32_t p = length(c) - 1; p >= 0; --p) {
-        const int32_t u = node(c, p);
-        const int32_t r = reach[At(k, u, t)];
-        if (prev == UNMATCHED || r < reach[At(k, prev, t)]) {
-          if (r < INFINITE_COST) lower(u, node(t, r));
-        } else {
-          lower(u, prev);
-        }
-        prev = u;
-      }
-    }
-  }
-  return reach;
-}
-
 // random matrices with cycles: the run stays inside its arrays (checked by
 // the sanitizer builds), the nodes outside every chain stay unmarked, and the
-// table is the one of the closure with every step done
+// chains and the table are those of the transcription, which does every
+// lowering step
 TEST(Successors, RandomCyclicInputIsHandledSoundly) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 3000; ++round) {
@@ -446,8 +562,10 @@ TEST(Successors, RandomCyclicInputIsHandledSoundly) {
     for (int32_t& entry : constraints) entry = constrained(random) ? 1 : 0;
     const Outcome outcome = RunRoutine(n, constraints);
     ExpectSoundOnCyclicInput(n, constraints, outcome);
-    EXPECT_EQ(outcome.trace.reach,
-              ReachWithEveryStep(n, constraints, outcome.trace.chains))
+    const Transcribed transcribed = Transcription(n, constraints);
+    EXPECT_EQ(ChainsOf(outcome.trace), ChainsOf(transcribed.chains))
+        << Describe(n, constraints);
+    EXPECT_EQ(outcome.trace.reach, transcribed.reach)
         << Describe(n, constraints);
     if (HasFailure()) return;
   }
@@ -573,5 +691,242 @@ TEST(Successors, LargerAcyclicInputGivesTheExactTable) {
         << Describe(n, constraints);
   }
 }
+
+// ---------------------------------------------------------------------------
+// The routine against its transcription, entry for entry, on matrices of
+// every shape: acyclic ones, where the marks come from the closure as bit
+// rows, and cyclic ones, where they come from the table built chain by chain.
+
+// A random matrix, built from parts. The nodes are numbered in a random
+// order, so that chains do not follow the numbering; "the order" below is
+// that random order. Without backEdges, selfLoops, blockers and anything the
+// matrix is acyclic.
+struct ShapeCase {
+  const char* name = "";
+  int32_t n = 0;
+  double density = 0;     // each pair of the order constrained with this
+                          // probability
+  int32_t paths = 0;      // disjoint paths through the order, each node on a
+                          // random one
+  bool total = false;     // every pair of the order constrained
+  int32_t backEdges = 0;  // constraints against the order
+  int32_t selfLoops = 0;  // nonzero diagonal entries
+  int32_t blockers = 0;   // nodes with a constraint on themselves and on
+                          // three others: those wait for them forever, and no
+                          // chain reaches a blocker
+  bool anything = false;  // every entry, the diagonal included, nonzero with
+                          // probability `density`; the parts above are left
+                          // out
+  uint32_t seed = 0;
+};
+
+void PrintTo(const ShapeCase& shape, std::ostream* out) { *out << shape.name; }
+
+// The generator call that rebuilds the matrix, to paste into a test.
+std::string Describe(const ShapeCase& c) {
+  std::ostringstream out;
+  out << "MakeShape({.name = \"" << c.name << "\", .n = " << c.n
+      << ", .density = " << c.density << ", .paths = " << c.paths
+      << ", .total = " << c.total << ", .backEdges = " << c.backEdges
+      << ", .selfLoops = " << c.selfLoops << ", .blockers = " << c.blockers
+      << ", .anything = " << c.anything << ", .seed = " << c.seed << "u})";
+  return out.str();
+}
+
+std::vector<int32_t> MakeShape(const ShapeCase& c) {
+  const int32_t n = c.n;
+  std::mt19937 random(c.seed);
+  std::vector<int32_t> order(n);  // order[a]: the node at place a
+  for (int32_t a = 0; a < n; ++a) order[a] = a;
+  std::shuffle(order.begin(), order.end(), random);
+  std::uniform_int_distribution<int32_t> value(
+      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  std::vector<int32_t> constraints(At(n, n, 0), 0);
+  auto constrain = [&](int32_t i, int32_t j) {
+    const int32_t v = value(random);
+    constraints[At(n, i, j)] = v == 0 ? 1 : v;
+  };
+  std::bernoulli_distribution pick(std::min(c.density, 1.0));
+  if (c.anything) {
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < n; ++j) {
+        if (pick(random)) constrain(i, j);
+      }
+    }
+    return constraints;
+  }
+  if (n == 0) return constraints;
+  // the blockers take the first places; the rest of the order is acyclic
+  const int32_t blockers = std::min(c.blockers, n - 1);
+  auto somePlace = [&](int32_t from) {
+    return std::uniform_int_distribution<int32_t>(from, n - 1)(random);
+  };
+  for (int32_t a = blockers; a < n; ++a) {
+    for (int32_t b = a + 1; b < n; ++b) {
+      if (c.total || (c.density > 0 && pick(random))) {
+        constrain(order[a], order[b]);
+      }
+    }
+  }
+  if (c.paths > 0) {
+    std::uniform_int_distribution<int32_t> somePath(0, c.paths - 1);
+    std::vector<int32_t> lastOnPath(c.paths, UNMATCHED);
+    for (int32_t a = blockers; a < n; ++a) {
+      int32_t& last = lastOnPath[somePath(random)];
+      if (last != UNMATCHED) constrain(order[last], order[a]);
+      last = a;
+    }
+  }
+  for (int32_t e = 0; e < c.backEdges; ++e) {
+    const int32_t a = somePlace(0);
+    const int32_t b = somePlace(0);
+    constrain(order[std::max(a, b)], order[std::min(a, b)]);
+  }
+  for (int32_t e = 0; e < c.selfLoops; ++e) {
+    const int32_t v = order[somePlace(0)];
+    constrain(v, v);
+  }
+  for (int32_t e = 0; e < blockers; ++e) {
+    constrain(order[e], order[e]);
+    for (int k = 0; k < 3; ++k) constrain(order[e], order[somePlace(blockers)]);
+  }
+  return constraints;
+}
+
+// Runs the routine and the transcription and compares the whole output
+// buffer, the chains and the table. `input` describes the matrix on failure.
+void ExpectAsTranscribed(int32_t n, const std::vector<int32_t>& constraints,
+                         const std::string& input) {
+  std::vector<int32_t> successors(constraints.size(), SENTINEL);
+  graphopt::IdentifyPotentialSuccessors(n, constraints.data(),
+                                        successors.data());
+  const Transcribed transcribed = Transcription(n, constraints);
+  const auto differs = std::mismatch(successors.begin(), successors.end(),
+                                     transcribed.successors.begin());
+  if (differs.first != successors.end()) {
+    const auto k = static_cast<int64_t>(differs.first - successors.begin());
+    ADD_FAILURE() << "entry (" << k / n << ", " << k % n << ") holds "
+                  << *differs.first << ", transcription " << *differs.second
+                  << ": " << input;
+  }
+  if (n <= 0) return;
+  const SuccessorState state =
+      graphopt::ComputeSuccessorState(n, constraints.data());
+  EXPECT_EQ(ChainsOf(state), ChainsOf(transcribed.chains)) << input;
+  EXPECT_TRUE(state.reach == transcribed.reach) << "tables differ: " << input;
+}
+
+// many small matrices of every shape, across the word boundaries of the bit
+// rows (64 and 128 nodes)
+TEST(Successors, SmallMatricesMarkAsTranscribed) {
+  std::mt19937 random(20261223);
+  auto below = [&](int32_t limit) {
+    return std::uniform_int_distribution<int32_t>(0, limit - 1)(random);
+  };
+  for (int round = 0; round < 1500; ++round) {
+    ShapeCase c{.name = "small"};
+    c.n = 1 + below(140);
+    c.density = std::exp(std::uniform_real_distribution<>(-6.0, 0.0)(random));
+    switch (round % 6) {
+      case 0:  // acyclic
+        break;
+      case 1:
+        c.paths = 1 + below(12);
+        c.density /= 8;
+        break;
+      case 2:
+        c.total = true;
+        break;
+      case 3:
+        c.backEdges = 1 + below(3);
+        c.paths = below(3);
+        break;
+      case 4:
+        c.selfLoops = below(3);
+        c.blockers = below(4);
+        break;
+      default:
+        c.anything = true;
+        c.density /= 4;
+        break;
+    }
+    c.seed = static_cast<uint32_t>(random());
+    const std::vector<int32_t> constraints = MakeShape(c);
+    ExpectAsTranscribed(c.n, constraints,
+                        c.n <= 12 ? Describe(c.n, constraints) : Describe(c));
+    if (HasFailure()) return;
+  }
+}
+
+class LargeShapeTest : public testing::TestWithParam<ShapeCase> {};
+
+// sizes up to 2,000 nodes, where chains grow long, chains are many, rows span
+// dozens of words and the search path grows deep
+TEST_P(LargeShapeTest, MarksAsTranscribed) {
+  const ShapeCase& c = GetParam();
+  const std::vector<int32_t> constraints = MakeShape(c);
+  ExpectAsTranscribed(c.n, constraints, Describe(c));
+}
+
+const ShapeCase kLargeShapes[] = {
+    {.name = "no constraints", .n = 2000, .seed = 1},
+    {.name = "total order", .n = 2000, .total = true, .seed = 2},
+    {.name = "one path", .n = 2000, .paths = 1, .seed = 3},
+    {.name = "eight paths", .n = 2000, .paths = 8, .seed = 4},
+    {.name = "eight paths crossing",
+     .n = 1500,
+     .density = 0.001,
+     .paths = 8,
+     .seed = 5},
+    {.name = "forty paths crossing",
+     .n = 1200,
+     .density = 0.002,
+     .paths = 40,
+     .seed = 6},
+    {.name = "sparse", .n = 700, .density = 0.002, .seed = 7},
+    {.name = "density 0.01", .n = 900, .density = 0.01, .seed = 8},
+    {.name = "density 0.05", .n = 1000, .density = 0.05, .seed = 9},
+    {.name = "dense", .n = 700, .density = 0.5, .seed = 10},
+    {.name = "one path and a back edge",
+     .n = 1500,
+     .paths = 1,
+     .backEdges = 1,
+     .seed = 11},
+    {.name = "eight paths and back edges",
+     .n = 1500,
+     .paths = 8,
+     .backEdges = 4,
+     .seed = 12},
+    {.name = "back edges",
+     .n = 800,
+     .density = 0.01,
+     .backEdges = 3,
+     .seed = 13},
+    {.name = "self loops",
+     .n = 800,
+     .density = 0.01,
+     .selfLoops = 5,
+     .seed = 14},
+    {.name = "blocked nodes",
+     .n = 1000,
+     .density = 0.005,
+     .blockers = 12,
+     .seed = 15},
+    {.name = "anything",
+     .n = 600,
+     .density = 0.003,
+     .anything = true,
+     .seed = 16},
+};
+
+INSTANTIATE_TEST_SUITE_P(Successors, LargeShapeTest,
+                         testing::ValuesIn(kLargeShapes),
+                         [](const testing::TestParamInfo<ShapeCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (ch == ' ' || ch == '.') ch = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace

@@ -202,6 +202,8 @@ def test_random_matchings_are_cheapest_and_agree_across_input_forms():
                 if 0 <= left < n and 0 <= right < n:
                     cost[left, right] = min(c, cost.get((left, right), c))
             assert sum(cost[i, result[i]] for i in range(n)) == best, case
+        if n == 3 and len(edges) == 3:
+            continue  # a 3 x 3 array for n = 3 could be a cost matrix: refused
         for dtype in (numpy.int32, numpy.int64, numpy.int16):
             array = numpy.array(edges, dtype=dtype).reshape(-1, 3)
             assert graphopt.perfect_matching(n, array) == result, f"{case}, {dtype}"

@@ -1,0 +1,211 @@
+// The hand-made seeds of the fuzz targets, encoded with the same layout code
+// the targets decode with (fuzz_support.cpp), so the seeds cannot drift from
+// the layout. libFuzzer adds what it finds on top of them.
+//
+//   write_seed_corpus DIR          writes DIR/<target>/<seed> for every seed
+//   write_seed_corpus --check DIR  fails unless every seed in DIR is exactly
+//                                  what this program writes
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace graphopt_fuzz;
+
+struct Seed {
+  std::string target;
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> Graph(uint8_t shape, uint8_t n, uint32_t seed,
+                           std::vector<RecordBytes> records = {}) {
+  return WriteGraphBytes({shape, n, seed, std::move(records)});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> GraphSeeds() {
+  using B = GraphBase;
+  using C = CostRange;
+  using S = GraphSizes;
+  auto small = SmallCostRecord;
+  auto extreme = ExtremeCostRecord;
+  auto raw = RawCostRecord;
+  std::vector<RecordBytes> planted;
+  for (uint8_t k = 0; k < 48; ++k) {
+    planted.push_back(extreme(k, static_cast<uint8_t>(k * 7 % 48), k % 9));
+  }
+  return {
+      {"one_edge", Graph(GraphShape(B::kNone, C::kTies), 1, 0, {small(0, 0, 5)})},
+      {"three_nodes_one_search",
+       Graph(GraphShape(B::kNone, C::kTies), 3, 0,
+             {small(0, 1, 5), small(1, 0, 7), small(1, 1, 1), small(1, 2, 4),
+              small(2, 0, 9), small(2, 1, 2)})},
+      {"two_left_nodes_share_one_right_node",
+       Graph(GraphShape(B::kNone, C::kTies), 3, 0,
+             {small(0, 0, 1), small(1, 0, 1), small(2, 0, 1), small(2, 1, 1),
+              small(2, 2, 1)})},
+      {"two_cycle", Graph(GraphShape(B::kNone, C::kTies), 2, 0,
+                          {small(0, 1, 1), small(1, 0, 1)})},
+      {"self_edges_and_duplicates",
+       Graph(GraphShape(B::kNone, C::kTies), 3, 0,
+             {small(0, 0, -3), small(0, 1, 4), small(0, 1, 2), small(1, 2, 0),
+              small(2, 0, 7), small(2, 0, 7), small(1, 1, 1)})},
+      {"endpoints_out_of_range",
+       Graph(GraphShape(B::kNone, C::kTies), 4, 0,
+             {small(240, 1, 1), small(1, 241, 1), small(242, 2, 1),
+              small(243, 3, 1), small(244, 0, 1), small(0, 1, 2),
+              small(1, 2, 2), small(2, 3, 2), small(3, 0, 2)})},
+      {"int32_ends",
+       Graph(GraphShape(B::kNone, C::kTies), 3, 0,
+             {raw(0, 0, INT32_MIN_VALUE), raw(0, 1, INT32_MAX_VALUE),
+              raw(1, 0, INT32_MAX_VALUE), raw(1, 1, INT32_MIN_VALUE),
+              extreme(1, 2, 8), extreme(2, 1, 0), extreme(2, 2, 7),
+              extreme(2, 0, 1)})},
+      {"complete_ties_12", Graph(GraphShape(B::kComplete, C::kTies), 12, 7)},
+      {"complete_full_range_30", Graph(GraphShape(B::kComplete, C::kFull), 30, 11)},
+      {"complete_extremes_20",
+       Graph(GraphShape(B::kComplete, C::kExtremes), 20, 3)},
+      {"planted_extremes_48",
+       Graph(GraphShape(B::kPermutation, C::kExtremes, S::kAsGiven, true), 48, 5,
+             planted)},
+      {"planted_moderate_40",
+       Graph(GraphShape(B::kPermutation, C::kModerate), 40, 9)},
+      {"sparse_moderate_40",
+       Graph(GraphShape(B::kPermutationAndTwoPerNode, C::kModerate, S::kAsGiven,
+                        true),
+             40, 13)},
+      {"sparse_ties_48",
+       Graph(GraphShape(B::kPermutationAndTwoPerNode, C::kTies), 48, 17)},
+      {"large_planted_160",
+       Graph(GraphShape(B::kPermutation, C::kModerate, S::kLarge), 160, 23)},
+      {"large_sparse_ties_150",
+       Graph(GraphShape(B::kPermutationAndTwoPerNode, C::kTies, S::kLarge), 150,
+             29)},
+      {"large_sparse_full_range_120",
+       Graph(GraphShape(B::kPermutationAndTwoPerNode, C::kFull, S::kLarge, true),
+             120, 31)},
+      {"negative_n", Graph(GraphShape(B::kNone, C::kTies, S::kNegativeN), 3, 1,
+                           {small(0, 0, 1)})},
+      {"huge_n_complete",
+       Graph(GraphShape(B::kComplete, C::kTies, S::kHugeN), 48, 2)},
+      {"huge_n_few_edges", Graph(GraphShape(B::kNone, C::kTies, S::kHugeN), 4, 3,
+                                 {small(0, 1, 1), small(1, 0, 1)})},
+      {"negative_edge_count",
+       Graph(GraphShape(B::kPermutation, C::kTies, S::kNegativeEdgeCount), 3, 2)},
+      {"no_edges_null_pointer",
+       Graph(GraphShape(B::kComplete, C::kTies, S::kNoEdges), 5, 0)},
+  };
+}
+
+std::vector<uint8_t> Matrix(uint8_t shape, uint8_t n, uint8_t density,
+                            uint32_t seed, std::vector<uint8_t> bits = {}) {
+  return WriteMatrixBytes({shape, n, density, seed, std::move(bits)});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MatrixSeeds() {
+  using O = MatrixOrder;
+  using F = MatrixFill;
+  using V = ConstraintValues;
+  return {
+      {"no_constraint_3",
+       Matrix(MatrixShape(O::kIdentity, F::kExplicit), 3, 0, 0,
+              ExplicitBits(3, {}))},
+      {"chain_3", Matrix(MatrixShape(O::kIdentity, F::kExplicit), 3, 0, 0,
+                         ExplicitBits(3, {{0, 1}, {1, 2}, {0, 2}}))},
+      {"chain_with_detour_3",
+       Matrix(MatrixShape(O::kIdentity, F::kExplicit), 3, 0, 0,
+              ExplicitBits(3, {{0, 1}, {0, 2}, {2, 1}}))},
+      {"two_branches_5",
+       Matrix(MatrixShape(O::kIdentity, F::kExplicit, V::kMinusOnes), 5, 0, 0,
+              ExplicitBits(5, {{0, 1}, {0, 2}, {2, 3}, {2, 4}}))},
+      {"join_4", Matrix(MatrixShape(O::kIdentity, F::kExplicit, V::kOnes,
+                                    kSentinelPrefill),
+                        4, 0, 0, ExplicitBits(4, {{0, 2}, {1, 2}, {2, 3}}))},
+      {"self_loop", Matrix(MatrixShape(O::kAny, F::kExplicit), 3, 0, 0,
+                           ExplicitBits(3, {{1, 1}, {0, 2}}))},
+      {"two_cycle", Matrix(MatrixShape(O::kAny, F::kExplicit, V::kMixed), 4, 0,
+                           0, ExplicitBits(4, {{0, 1}, {1, 0}, {2, 3}}))},
+      {"every_column_nonzero",
+       Matrix(MatrixShape(O::kShuffled, F::kEveryColumn), 12, 40, 21)},
+      {"random_dense_40",
+       Matrix(MatrixShape(O::kShuffled, F::kRandom, V::kMixed), 40, 128, 5)},
+      {"random_sparse_40",
+       Matrix(MatrixShape(O::kReversed, F::kRandom, V::kOnes, kSentinelPrefill),
+              40, 12, 6)},
+      {"long_paths_40",
+       Matrix(MatrixShape(O::kShuffled, F::kPathAndExtras), 40, 200, 8)},
+      {"cyclic_random_20", Matrix(MatrixShape(O::kAny, F::kRandom), 20, 30, 9)},
+      // unusual sizes with an even density: a negative n
+      {"negative_n", Matrix(MatrixShape(O::kAny, F::kExplicit, V::kOnes,
+                                        kUnusualSize),
+                            5, 0, 1)},
+      // unusual sizes with an odd density: a large n, filled at random
+      {"large_random_128",
+       Matrix(MatrixShape(O::kShuffled, F::kExplicit, V::kOnes, kUnusualSize),
+              128, 9, 41)},
+      {"large_random_sentinel_100",
+       Matrix(MatrixShape(O::kIdentity, F::kExplicit, V::kOnes,
+                          kUnusualSize | kSentinelPrefill),
+              100, 33, 43)},
+  };
+}
+
+std::vector<Seed> Seeds() {
+  std::vector<Seed> seeds;
+  for (const char* target : {"perfect_matching", "hamiltonian_path"}) {
+    for (auto& [name, bytes] : GraphSeeds()) seeds.push_back({target, name, bytes});
+  }
+  for (auto& [name, bytes] : MatrixSeeds()) {
+    seeds.push_back({"potential_successors", name, bytes});
+  }
+  return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool check = argc == 3 && std::string(argv[1]) == "--check";
+  if (argc != 2 && !check) {
+    std::fprintf(stderr, "usage: %s [--check] CORPUS_DIR\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[argc - 1];
+  int failures = 0;
+  for (const Seed& seed : Seeds()) {
+    const std::filesystem::path path = root / seed.target / seed.name;
+    if (check) {
+      std::ifstream file(path, std::ios::binary);
+      const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)),
+                                        std::istreambuf_iterator<char>());
+      if (!file.is_open() || stored != seed.bytes) {
+        std::fprintf(stderr, "%s: %s; write the seeds again with %s %s\n",
+                     path.string().c_str(),
+                     file.is_open() ? "differs from its seed" : "missing",
+                     argv[0], root.string().c_str());
+        ++failures;
+      }
+      continue;
+    }
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(seed.bytes.data()),
+               static_cast<std::streamsize>(seed.bytes.size()));
+    if (!file) {
+      std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+      ++failures;
+    }
+  }
+  if (failures == 0) {
+    std::printf("%zu seeds %s\n", Seeds().size(),
+                check ? "match the corpus" : "written");
+  }
+  return failures == 0 ? 0 : 1;
+}
