@@ -6,7 +6,7 @@
 // Two families time the exports as a host calls them:
 //   planted/...  a planted Hamiltonian cycle and 8 arcs out of every node, the
 //                path export beside the matching export on the same arcs
-//   budget/...   tiles of a 5-node gadget whose cuts keep rebuilding cycles
+//   budget/...   tiles of a 5-node gadget whose searches keep closing cycles
 //                until the cut budget of 32 * n is spent, beside a planted
 //                graph of the same size that does not spend it
 // With --baseline_library=FILE (a libgraphopt built from older code) the path
@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "budget_gadgets.h"
 #include "graphopt.h"
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "hamiltonian_path/hamiltonian_path_state.h"
@@ -138,41 +139,14 @@ Instance MakeSparseInstance(int32_t n, int32_t degree, uint64_t seed) {
   return instance;
 }
 
-// The budget family: k copies of a 5-node gadget (nodes 5t .. 5t + 4), all
-// joined to LAST_NODE = 5k, and each copy's node 4 to the next copy's node 0.
-// Found by a seeded search: the searches keep closing cycles inside the
-// gadgets, so the call makes the whole budget of cuts and then gives up.
+// The budget family (budget_gadgets.h).
 Instance MakeBudgetInstance(int32_t copies) {
-  constexpr int32_t kSize = 5;
-  constexpr Edge kInside[] = {{0, 1, 4},  {0, 2, 10}, {0, 4, 1},  {1, 0, 2},
-                              {1, 3, 9},  {2, 3, 13}, {2, 4, 9},  {3, 0, 19},
-                              {3, 1, 0},  {3, 4, 2},  {4, 0, 11}, {4, 1, 8},
-                              {4, 2, 10}, {4, 3, 1}};
-  constexpr Edge kIntoLastNode[] = {{2, 0, 7}, {3, 0, 18}};  // (node, -, cost)
-  constexpr Edge kOutOfLastNode[] = {
-      {0, 0, 0}, {0, 2, 9}, {0, 3, 3}, {0, 4, 14}};  // (-, node, cost)
-  constexpr Edge kToNextCopy = {4, 0, 5};
+  const graphopt_test::Instance gadgets =
+      graphopt_test::CutBudgetGadgets(copies);
   Instance instance;
-  instance.n = kSize * copies + 1;
+  instance.n = gadgets.n;
+  instance.edges = gadgets.edges;
   instance.name = "budget/n=" + std::to_string(instance.n) + "/gadgets";
-  const int32_t lastNode = instance.n - 1;
-  for (int32_t t = 0; t < copies; ++t) {
-    const int32_t base = kSize * t;
-    for (const Edge& e : kInside) {
-      instance.edges.push_back({base + e.leftNode, base + e.rightNode, e.cost});
-    }
-    for (const Edge& e : kIntoLastNode) {
-      instance.edges.push_back({base + e.leftNode, lastNode, e.cost});
-    }
-    for (const Edge& e : kOutOfLastNode) {
-      instance.edges.push_back({lastNode, base + e.rightNode, e.cost});
-    }
-    if (t + 1 < copies) {
-      instance.edges.push_back({base + kToNextCopy.leftNode,
-                                base + kSize + kToNextCopy.rightNode,
-                                kToNextCopy.cost});
-    }
-  }
   return instance;
 }
 
@@ -318,9 +292,9 @@ int main(int argc, char** argv) {
   }
   for (const int32_t copies : {400, 1600, 3200}) {
     exportInstances.push_back(MakeBudgetInstance(copies));
-    Instance planted = MakeSparseInstance(exportInstances.back().n, 4, seed++);
+    Instance planted = MakeSparseInstance(exportInstances.back().n, 8, seed++);
     planted.name =
-        "budget/n=" + std::to_string(planted.n) + "/planted_degree=4";
+        "budget/n=" + std::to_string(planted.n) + "/planted_degree=8";
     exportInstances.push_back(std::move(planted));
   }
   static std::unique_ptr<graphopt_test::LoadedLibrary> baseline;

@@ -4,16 +4,20 @@
 // range, and no cost, however extreme, upsets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "budget_gadgets.h"
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "invariants.h"
 #include "path_instances.h"
 #include "path_record.h"
+#include "planted_instances.h"
 #include "reference_hamiltonian_path.h"
 
 namespace {
@@ -177,6 +181,82 @@ TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionOnLargerGraphs) {
     shape.maximumCost = round % 2 == 0 ? 3 : 1000;
     shape.selfEdgeChance = 0.05;
     const PathInstance instance = DrawPathInstance(random, shape);
+    ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// The solver relabels only the partial paths an augmentation changed and
+// looks for cycles only among them; the transcription relabels everything
+// after every augmentation. They part most on large graphs (many
+// augmentations, each touching a small part), along long partial paths that
+// augmentations splice in the middle, and over the thousands of cuts of a
+// spent budget.
+TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionOnLargeGraphs) {
+  for (const auto& [n, seed] : {std::pair{1000, 1u}, std::pair{2500, 2u}}) {
+    const PathInstance instance =
+        graphopt_test::PlantedCycleInstance(n, 8.0 / n, 1000, seed);
+    ASSERT_TRUE(ExpectSameAsReference(instance)) << "n = " << n;
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionAlongLongChains) {
+  // the chain 0 -> 1 -> ... -> n - 1, which the greedy matching follows
+  // where its arcs are the cheapest, at cost 0 or 1, and random arcs of cost 0
+  // to 3 that make the searches splice it; LAST_NODE leaves only by those
+  std::mt19937 random(23);
+  int32_t attempts = 0;
+  int64_t cuts = 0;
+  for (const int32_t n : {300, 800, 1500}) {
+    for (int32_t round = 0; round < 3; ++round) {
+      PathInstance instance{n, {}};
+      std::uniform_int_distribution<int32_t> node(0, n - 1);
+      std::uniform_int_distribution<int32_t> cost(0, 3);
+      for (int32_t i = 0; i + 1 < n; ++i) {
+        instance.edges.push_back({i, i + 1, cost(random) / 2});
+      }
+      for (int32_t k = 0; k < 2 * n; ++k) {
+        const int32_t i = node(random);
+        const int32_t j = node(random);
+        if (i != j) instance.edges.push_back({i, j, cost(random)});
+      }
+      std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+      ASSERT_TRUE(ExpectSameAsReference(instance)) << "n = " << n;
+      PathRecord trace;
+      RecordHamiltonianPath(instance.n, instance.edges, trace);
+      attempts += trace.attemptCount;
+      cuts += trace.cycleBreakCount;
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+  // the searches did splice the chains
+  EXPECT_GT(attempts, 500);
+  EXPECT_GT(cuts, 50);
+}
+
+TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionWhenTheBudgetIsSpent) {
+  for (const int32_t copies : {1, 4, 30, 100}) {
+    const PathInstance instance = graphopt_test::CutBudgetGadgets(copies);
+    ASSERT_TRUE(ExpectSameAsReference(instance)) << copies << " copies";
+    PathRecord trace;
+    const std::vector<int32_t> result =
+        RecordHamiltonianPath(instance.n, instance.edges, trace);
+    EXPECT_GE(trace.cycleBreakCount, trace.cycleBreakBudget)
+        << copies << " copies";
+    ExpectSoundResult(instance, result, trace);
+    if (testing::Test::HasFailure()) return;
+  }
+  // the same gadgets with some costs moved by one: some spend the budget,
+  // some do not
+  std::mt19937 random(29);
+  for (int32_t round = 0; round < 40; ++round) {
+    PathInstance instance = graphopt_test::CutBudgetGadgets(10);
+    for (Edge& edge : instance.edges) {
+      if (std::bernoulli_distribution(0.05)(random)) {
+        edge.cost += std::bernoulli_distribution(0.5)(random) ? 1 : -1;
+      }
+    }
     ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
     if (testing::Test::HasFailure()) return;
   }
