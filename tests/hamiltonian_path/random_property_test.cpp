@@ -14,6 +14,7 @@
 
 #include "budget_gadgets.h"
 #include "hamiltonian_path/hamiltonian_path.h"
+#include "hamiltonian_path/hamiltonian_path_state.h"
 #include "invariants.h"
 #include "path_instances.h"
 #include "path_record.h"
@@ -260,6 +261,69 @@ TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionWhenTheBudgetIsSpent) {
     ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
     if (testing::Test::HasFailure()) return;
   }
+}
+
+// Whether pathStart and pathPosition are what a relabelling from scratch
+// gives: the start and position of every node on a partial path, and no
+// pathStart with the position of `positionBefore` (the values before the
+// attempt) for the nodes of cycles that avoid LAST_NODE.
+bool LabelledAsFromScratch(const graphopt::HamiltonianPathState& state,
+                           const std::vector<int32_t>& positionBefore) {
+  const int32_t n = state.n;
+  std::vector<int32_t> pathStart(n, graphopt::UNMATCHED);
+  std::vector<int32_t> pathPosition = positionBefore;
+  for (int32_t k = 0; k < n; ++k) {
+    if (k != state.LAST_NODE &&
+        state.rightMatchedTo[k] != graphopt::UNMATCHED) {
+      continue;
+    }
+    int32_t x = k;
+    int32_t p = 0;
+    do {
+      pathStart[x] = k;
+      pathPosition[x] = p++;
+      x = state.leftMatchedTo[x];
+    } while (x != graphopt::UNMATCHED && x != state.LAST_NODE);
+  }
+  return state.pathStart == pathStart && state.pathPosition == pathPosition;
+}
+
+// The partial paths after every attempt, read against a relabelling from
+// scratch, on inputs of every kind above.
+TEST(HamiltonianPathRandom, PartialPathsAfterEveryAttemptAsFromScratch) {
+  std::vector<PathInstance> instances;
+  std::mt19937 random(31);
+  for (const PathInstanceShape& shape : Shapes()) {
+    for (int32_t round = 0; round < 40; ++round) {
+      instances.push_back(DrawPathInstance(random, shape));
+    }
+  }
+  instances.push_back(
+      graphopt_test::PlantedCycleInstance(1000, 0.008, 1000, 3));
+  for (const int32_t copies : {4, 30, 100}) {
+    instances.push_back(graphopt_test::CutBudgetGadgets(copies));
+  }
+  int64_t attempts = 0;
+  for (const PathInstance& instance : instances) {
+    graphopt::HamiltonianPathState state;
+    if (!graphopt::StartHamiltonianPath(instance.n, instance.edges, state) ||
+        state.currentMatchingCardinality == instance.n) {
+      continue;
+    }
+    ASSERT_TRUE(LabelledAsFromScratch(state, state.pathPosition))
+        << "after the greedy matching: " << Pasteable(instance);
+    graphopt::EnterMainLoop(state);
+    while (state.currentMatchingCardinality < instance.n) {
+      const std::vector<int32_t> positionBefore = state.pathPosition;
+      const graphopt::AttemptOutcome outcome = graphopt::RunAttempt(state);
+      if (outcome == graphopt::AttemptOutcome::kNoUntriedCandidate) break;
+      ++attempts;
+      ASSERT_TRUE(LabelledAsFromScratch(state, positionBefore))
+          << "after attempt " << state.attemptCount << ": "
+          << Pasteable(instance);
+    }
+  }
+  EXPECT_GT(attempts, 10000);
 }
 
 // Costs spread over most of the int32 range: the solver's 64-bit arithmetic
