@@ -129,39 +129,155 @@ bool RemembersPredecessor(const PathState& state, const CutMemory& cuts,
   return false;
 }
 
-// Recomputes the partial paths from scratch, then, while the budget allows,
-// cuts every cycle that avoids LAST_NODE, in ascending order of its lowest
-// node, and appends the left nodes that lost their successor to the
-// candidates.
-void RelabelAndCutCycles(HamiltonianPathState& state) {
+// The links the augmentation is about to change: the successor of every left
+// node of the alternating path, from the free right node back to the
+// starting node, with the labels of those nodes before the change.
+void CollectAugmentingPath(HamiltonianPathState& state) {
+  state.changedLinks.clear();
+  for (int32_t j = state.search.freeRightNode; j != UNMATCHED;) {
+    const int32_t i = state.search.rightReachedFrom[j];
+    state.changedLinks.push_back(
+        {i, state.pathStart[i], state.pathPosition[i]});
+    j = state.leftMatchedTo[i];
+  }
+}
+
+// A fresh mark for the nodes one relabelling reaches.
+uint32_t NextRelabelMark(HamiltonianPathState& state) {
+  if (++state.relabelCount == 0) {
+    std::fill(state.relabelMark.begin(), state.relabelMark.end(), 0);
+    std::fill(state.newPredecessorMark.begin(), state.newPredecessorMark.end(),
+              0);
+    state.relabelCount = 1;
+  }
+  return state.relabelCount;
+}
+
+// Labels the partial path on from node x, which follows a node labelled
+// (start, position - 1), as the relabelling from scratch walks it; returns
+// the number of nodes that had no pathStart.
+int32_t RelabelFrom(HamiltonianPathState& state, int32_t x, int32_t start,
+                    int32_t position, uint32_t mark) {
+  const int32_t LAST_NODE = state.LAST_NODE;
+  int32_t* pathStart = state.pathStart.data();
+  int32_t* pathPosition = state.pathPosition.data();
+  const int32_t* leftMatchedTo = state.leftMatchedTo.data();
+  uint32_t* relabelMark = state.relabelMark.data();
+  int32_t newlySeen = 0;
+  while (x != UNMATCHED && x != LAST_NODE) {
+    relabelMark[x] = mark;
+    if (pathStart[x] == UNMATCHED) ++newlySeen;
+    pathStart[x] = start;
+    pathPosition[x] = position;
+    ++position;
+    x = leftMatchedTo[x];
+  }
+  return newlySeen;
+}
+
+// Relabelling, of what the augmentation changed.
+//
+// The relabelling from scratch gives every node of a partial path its start
+// and position, and takes pathStart from the nodes of every cycle that avoids
+// LAST_NODE (their positions stay). What it computes for a node depends only
+// on the links of the node's component, its partial path or cycle. Before the
+// augmentation every component carried those values already: the greedy
+// matching, the previous relabelling and every cut leave them. The
+// augmentation changes the successor of the left nodes of its alternating
+// path, and each node that loses its predecessor gets a new one, so the
+// components with a changed link are those of these left nodes, and all
+// others keep their values.
+//
+// A changed component that is a partial path begins with a stretch of
+// unchanged links up to its first changed left node i: that stretch was the
+// front of i's partial path before, with the same start, and keeps its
+// labels. So i is the changed left node whose old pathStart s no changed left
+// node precedes (old pathStart s, smaller old position) and that still begins
+// its path (s gets no new predecessor, or s is LAST_NODE); the path is
+// relabelled from i's new successor on. A changed left node that no such walk
+// reaches lies on a cycle, whose nodes lose their pathStart.
+//
+// nodesSeen, the number of nodes with a pathStart, is kept up to date on the
+// way, and every cycle found is new: cycles left from before exist only once
+// the cut budget is spent (a cut loop cuts every cycle present), and then
+// none is cut again.
+void RelabelChangedPaths(HamiltonianPathState& state) {
+  const int32_t LAST_NODE = state.LAST_NODE;
+  const std::vector<int32_t>& leftMatchedTo = state.leftMatchedTo;
+  std::vector<int32_t>& pathStart = state.pathStart;
+  std::vector<uint32_t>& relabelMark = state.relabelMark;
+  std::vector<HamiltonianPathState::ChangedLink>& changedLinks =
+      state.changedLinks;
+  const uint32_t mark = NextRelabelMark(state);
+  for (const auto& link : changedLinks) {
+    state.newPredecessorMark[leftMatchedTo[link.leftNode]] = mark;
+  }
+  int32_t nodesSeen = state.nodesSeen;
+  state.closedCycleLowestNodes.clear();
+
+  // the first changed left node of every changed partial path
+  std::sort(changedLinks.begin(), changedLinks.end(),
+            [](const auto& a, const auto& b) {
+              return a.pathStart != b.pathStart
+                         ? a.pathStart < b.pathStart
+                         : a.pathPosition < b.pathPosition;
+            });
+  for (std::size_t k = 0; k < changedLinks.size(); ++k) {
+    const auto& link = changedLinks[k];
+    const bool firstOfItsPath =
+        link.pathStart != UNMATCHED &&
+        (k == 0 || changedLinks[k - 1].pathStart != link.pathStart) &&
+        (link.pathStart == LAST_NODE ||
+         state.newPredecessorMark[link.pathStart] != mark);
+    if (!firstOfItsPath) continue;
+    relabelMark[link.leftNode] = mark;
+    nodesSeen += RelabelFrom(state, leftMatchedTo[link.leftNode],
+                             link.pathStart, link.pathPosition + 1, mark);
+  }
+
+  // the cycles
+  for (const auto& link : changedLinks) {
+    const int32_t i = link.leftNode;
+    if (relabelMark[i] == mark) continue;
+    int32_t lowest = i;
+    int32_t x = i;
+    do {
+      GRAPHOPT_CHECK(x != UNMATCHED && x != LAST_NODE);
+      relabelMark[x] = mark;
+      if (pathStart[x] != UNMATCHED) {
+        pathStart[x] = UNMATCHED;
+        --nodesSeen;
+      }
+      lowest = std::min(lowest, x);
+      x = leftMatchedTo[x];
+    } while (x != i);
+    state.closedCycleLowestNodes.push_back(lowest);
+  }
+  state.nodesSeen = nodesSeen;
+}
+
+// While the budget allows, cuts every cycle that avoids LAST_NODE, in
+// ascending order of its lowest node, and appends the left nodes that lost
+// their successor to the candidates. The cycles are those that
+// RelabelChangedPaths found, sorted into the order in which a scan over the
+// nodes without pathStart meets them.
+void CutCycles(HamiltonianPathState& state) {
   const int32_t n = state.n;
   const int32_t LAST_NODE = state.LAST_NODE;
   CutMemory& cuts = state.cuts;
   std::vector<int32_t>& leftMatchedTo = state.leftMatchedTo;
   std::vector<int32_t>& rightMatchedTo = state.rightMatchedTo;
   const std::vector<int32_t>& pathStart = state.pathStart;
-
-  // relabelling
-  std::fill(state.pathStart.begin(), state.pathStart.end(), UNMATCHED);
-  int32_t nodesSeen = 0;
-  for (int32_t k = 0; k < n; ++k) {
-    if (k != LAST_NODE && rightMatchedTo[k] != UNMATCHED) continue;
-    state.pathStart[k] = k;
-    state.pathPosition[k] = 0;
-    nodesSeen += 1 + LabelChain(state, leftMatchedTo[k], k, 1);
-  }
+  int32_t& nodesSeen = state.nodesSeen;
 
   if (nodesSeen >= n || cuts.cycleBreakCount >= cuts.cycleBreakBudget) {
     return;
   }
 
-  // cut loop: every node still without pathStart lies on a cycle above u
-  int32_t u = -1;
-  do {
+  std::vector<int32_t>& cycles = state.closedCycleLowestNodes;
+  std::sort(cycles.begin(), cycles.end());
+  for (const int32_t u : cycles) {
     ++cuts.cycleBreakCount;
-    do {
-      ++u;
-    } while (pathStart[u] != UNMATCHED);
 
     // walk back along the cycle to the first node that does not remember
     // its current predecessor; u when all do
@@ -196,7 +312,7 @@ void RelabelAndCutCycles(HamiltonianPathState& state) {
     state.pathPosition[chosenNode] = 0;
     nodesSeen +=
         1 + LabelChain(state, leftMatchedTo[chosenNode], chosenNode, 1);
-  } while (nodesSeen < n);
+  }
   GRAPHOPT_CHECK(nodesSeen == n);
 }
 
@@ -244,6 +360,11 @@ void RelabelAndCutCycles(HamiltonianPathState& state) {
     }
   }
   state.startingLeftNodesTriedWithoutSuccess = 0;
+  // the greedy matching closes no cycle: every node has a pathStart
+  state.nodesSeen = n;
+  state.relabelMark.assign(static_cast<std::size_t>(n), 0);
+  state.newPredecessorMark.assign(static_cast<std::size_t>(n), 0);
+  state.relabelCount = 0;
 }
 
 [[gnu::always_inline]] inline AttemptOutcome Attempt(
@@ -281,8 +402,10 @@ void RelabelAndCutCycles(HamiltonianPathState& state) {
 
   possibleStartingLeftNodes.pop_front();
   state.startingLeftNodesTriedWithoutSuccess = 0;
+  CollectAugmentingPath(state);
   FlipAugmentingPath(state, search);
-  RelabelAndCutCycles(state);
+  RelabelChangedPaths(state);
+  CutCycles(state);
   return AttemptOutcome::kAugmented;
 }
 

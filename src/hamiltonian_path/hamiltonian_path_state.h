@@ -96,6 +96,23 @@ struct HamiltonianPathState : PathState {
   int32_t startingLeftNode = UNMATCHED;  // root of the latest attempt
   int32_t attemptCount = 0;              // attempts that chose a starting node
   int32_t failedAttemptCount = 0;  // of those, the ones without augmentation
+
+  // relabelling and cutting after an augmentation
+  int32_t nodesSeen = 0;  // nodes with a pathStart
+  struct ChangedLink {
+    int32_t leftNode;   // its successor changes in the augmentation
+    int32_t pathStart;  // its pathStart and pathPosition before it
+    int32_t pathPosition;
+  };
+  std::vector<ChangedLink> changedLinks;  // of the latest augmentation
+  std::vector<uint32_t> relabelMark;      // per node: the latest relabelling
+                                      // that reached it (nodes) or gave it a
+                                      // new predecessor (newPredecessorMark)
+  std::vector<uint32_t> newPredecessorMark;
+  uint32_t relabelCount = 0;
+  std::vector<int32_t> closedCycleLowestNodes;  // the lowest node of every
+                                                // cycle that the latest
+                                                // augmentation closed
 };
 
 // Builds the cost graph, the initial potentials, the tight prefixes and the

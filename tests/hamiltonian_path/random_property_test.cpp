@@ -4,16 +4,21 @@
 // range, and no cost, however extreme, upsets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "budget_gadgets.h"
 #include "hamiltonian_path/hamiltonian_path.h"
+#include "hamiltonian_path/hamiltonian_path_state.h"
 #include "invariants.h"
 #include "path_instances.h"
 #include "path_record.h"
+#include "planted_instances.h"
 #include "reference_hamiltonian_path.h"
 
 namespace {
@@ -180,6 +185,145 @@ TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionOnLargerGraphs) {
     ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
     if (testing::Test::HasFailure()) return;
   }
+}
+
+// The solver relabels only the partial paths an augmentation changed and
+// looks for cycles only among them; the transcription relabels everything
+// after every augmentation. They part most on large graphs (many
+// augmentations, each touching a small part), along long partial paths that
+// augmentations splice in the middle, and over the thousands of cuts of a
+// spent budget.
+TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionOnLargeGraphs) {
+  for (const auto& [n, seed] : {std::pair{1000, 1u}, std::pair{2500, 2u}}) {
+    const PathInstance instance =
+        graphopt_test::PlantedCycleInstance(n, 8.0 / n, 1000, seed);
+    ASSERT_TRUE(ExpectSameAsReference(instance)) << "n = " << n;
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionAlongLongChains) {
+  // the chain 0 -> 1 -> ... -> n - 1, which the greedy matching follows
+  // where its arcs are the cheapest, at cost 0 or 1, and random arcs of cost 0
+  // to 3 that make the searches splice it; LAST_NODE leaves only by those
+  std::mt19937 random(23);
+  int32_t attempts = 0;
+  int64_t cuts = 0;
+  for (const int32_t n : {300, 800, 1500}) {
+    for (int32_t round = 0; round < 3; ++round) {
+      PathInstance instance{n, {}};
+      std::uniform_int_distribution<int32_t> node(0, n - 1);
+      std::uniform_int_distribution<int32_t> cost(0, 3);
+      for (int32_t i = 0; i + 1 < n; ++i) {
+        instance.edges.push_back({i, i + 1, cost(random) / 2});
+      }
+      for (int32_t k = 0; k < 2 * n; ++k) {
+        const int32_t i = node(random);
+        const int32_t j = node(random);
+        if (i != j) instance.edges.push_back({i, j, cost(random)});
+      }
+      std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+      ASSERT_TRUE(ExpectSameAsReference(instance)) << "n = " << n;
+      PathRecord trace;
+      RecordHamiltonianPath(instance.n, instance.edges, trace);
+      attempts += trace.attemptCount;
+      cuts += trace.cycleBreakCount;
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+  // the searches did splice the chains
+  EXPECT_GT(attempts, 500);
+  EXPECT_GT(cuts, 50);
+}
+
+TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionWhenTheBudgetIsSpent) {
+  for (const int32_t copies : {1, 4, 30, 100}) {
+    const PathInstance instance = graphopt_test::CutBudgetGadgets(copies);
+    ASSERT_TRUE(ExpectSameAsReference(instance)) << copies << " copies";
+    PathRecord trace;
+    const std::vector<int32_t> result =
+        RecordHamiltonianPath(instance.n, instance.edges, trace);
+    EXPECT_GE(trace.cycleBreakCount, trace.cycleBreakBudget)
+        << copies << " copies";
+    ExpectSoundResult(instance, result, trace);
+    if (testing::Test::HasFailure()) return;
+  }
+  // the same gadgets with some costs moved by one: some spend the budget,
+  // some do not
+  std::mt19937 random(29);
+  for (int32_t round = 0; round < 40; ++round) {
+    PathInstance instance = graphopt_test::CutBudgetGadgets(10);
+    for (Edge& edge : instance.edges) {
+      if (std::bernoulli_distribution(0.05)(random)) {
+        edge.cost += std::bernoulli_distribution(0.5)(random) ? 1 : -1;
+      }
+    }
+    ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// Whether pathStart and pathPosition are what a relabelling from scratch
+// gives: the start and position of every node on a partial path, and no
+// pathStart with the position of `positionBefore` (the values before the
+// attempt) for the nodes of cycles that avoid LAST_NODE.
+bool LabelledAsFromScratch(const graphopt::HamiltonianPathState& state,
+                           const std::vector<int32_t>& positionBefore) {
+  const int32_t n = state.n;
+  std::vector<int32_t> pathStart(n, graphopt::UNMATCHED);
+  std::vector<int32_t> pathPosition = positionBefore;
+  for (int32_t k = 0; k < n; ++k) {
+    if (k != state.LAST_NODE &&
+        state.rightMatchedTo[k] != graphopt::UNMATCHED) {
+      continue;
+    }
+    int32_t x = k;
+    int32_t p = 0;
+    do {
+      pathStart[x] = k;
+      pathPosition[x] = p++;
+      x = state.leftMatchedTo[x];
+    } while (x != graphopt::UNMATCHED && x != state.LAST_NODE);
+  }
+  return state.pathStart == pathStart && state.pathPosition == pathPosition;
+}
+
+// The partial paths after every attempt, read against a relabelling from
+// scratch, on inputs of every kind above.
+TEST(HamiltonianPathRandom, PartialPathsAfterEveryAttemptAsFromScratch) {
+  std::vector<PathInstance> instances;
+  std::mt19937 random(31);
+  for (const PathInstanceShape& shape : Shapes()) {
+    for (int32_t round = 0; round < 40; ++round) {
+      instances.push_back(DrawPathInstance(random, shape));
+    }
+  }
+  instances.push_back(
+      graphopt_test::PlantedCycleInstance(1000, 0.008, 1000, 3));
+  for (const int32_t copies : {4, 30, 100}) {
+    instances.push_back(graphopt_test::CutBudgetGadgets(copies));
+  }
+  int64_t attempts = 0;
+  for (const PathInstance& instance : instances) {
+    graphopt::HamiltonianPathState state;
+    if (!graphopt::StartHamiltonianPath(instance.n, instance.edges, state) ||
+        state.currentMatchingCardinality == instance.n) {
+      continue;
+    }
+    ASSERT_TRUE(LabelledAsFromScratch(state, state.pathPosition))
+        << "after the greedy matching: " << Pasteable(instance);
+    graphopt::EnterMainLoop(state);
+    while (state.currentMatchingCardinality < instance.n) {
+      const std::vector<int32_t> positionBefore = state.pathPosition;
+      const graphopt::AttemptOutcome outcome = graphopt::RunAttempt(state);
+      if (outcome == graphopt::AttemptOutcome::kNoUntriedCandidate) break;
+      ++attempts;
+      ASSERT_TRUE(LabelledAsFromScratch(state, positionBefore))
+          << "after attempt " << state.attemptCount << ": "
+          << Pasteable(instance);
+    }
+  }
+  EXPECT_GT(attempts, 10000);
 }
 
 // Costs spread over most of the int32 range: the solver's 64-bit arithmetic
