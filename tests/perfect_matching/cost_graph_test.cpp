@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CostGraphRules, testing::ValuesIn(kCases),
 
 TEST(CostGraph, NegativeNodeCountThrowsBeforeReading) {
   // the edge pointer past the vector is never followed: nothing is read
-  EXPECT_ANY_THROW(BuildCostGraph(-1, {{0, 0, 1}}, SelfEdges::kKeep));
+  EXPECT_ANY_THROW(
+      BuildCostGraph(-1, std::vector<Edge>{{0, 0, 1}}, SelfEdges::kKeep));
   EXPECT_ANY_THROW(BuildCostGraph(kMin, {}, SelfEdges::kKeep));
 }
 
