@@ -47,32 +47,43 @@
 
 namespace graphopt {
 
-// The state of the searches of one call, allocated once and refilled by
-// ResetSearch.
+// Marks, in RightNodeSearch::slackLeftNode, a right node inside the tree.
+inline constexpr int32_t IN_TREE = -2;
+
+// What a search keeps for one right node, in one place: a scan that meets
+// an entry into right node j finds everything it reads about j in one
+// record.
 //
 // Slacks are kept relative to the total potential change of the search: the
-// slack of right node j is slackBase[j] - potentialChange. A dual step lowers
-// the slack of every right node outside the tree by the same amount, so it
-// only has to raise potentialChange, and a right node with nothing recorded
-// keeps the base UNRECORDED_SLACK. The recorded slacks also stand in
-// slackQueue, smallest first (see FindMinimumSlack).
+// slack of right node j outside the tree is slackBase - potentialChange. A
+// dual step lowers the slack of every right node outside the tree by the
+// same amount, so it only has to raise potentialChange, and a right node
+// with nothing recorded keeps the base UNRECORDED_SLACK. The recorded slacks
+// also stand in slackQueue, smallest first (see FindMinimumSlack).
+//
+// A right node joins the tree when its partner does (Visit); from then on
+// its slack is never read again in the search, and the record holds the
+// tree mark instead, which the scans test without looking up the partner.
+struct RightNodeSearch {
+  Cost slackBase;            // outside the tree: recorded slack plus
+                             // potentialChange at the time it was recorded,
+                             // or UNRECORDED_SLACK; inside: the
+                             // potentialChange at which it joined
+  int32_t slackLeftNode;     // the left node whose entry gave the slack,
+                             // UNMATCHED, or IN_TREE
+  int32_t slackEdgeIndex;    // position of that entry in its list when
+                             // recorded; read only where slackLeftNode is a
+                             // left node, never reset
+  int32_t rightReachedFrom;  // the left node that attached it to the tree,
+                             // or UNMATCHED
+};
+
+// The state of the searches of one call, allocated once and refilled by
+// ResetSearch.
 struct SearchState {
-  std::vector<uint8_t> leftVisited;       // per left node: 1 when it belongs
-                                          // to the search tree, else 0
-  std::vector<int32_t> rightReachedFrom;  // per right node: the left node that
-                                          // attached it to the tree, or
-                                          // UNMATCHED
-  std::vector<Cost> slackBase;            // per right node: recorded slack
-                                          // plus potentialChange at the time
-                                          // it was recorded, or
-                                          // UNRECORDED_SLACK
-  std::vector<int32_t> slackLeftNode;     // per right node: the left node
-                                          // whose entry gave the slack, or
-                                          // UNMATCHED
-  std::vector<int32_t> slackEdgeIndex;    // per right node: position of that
-                                          // entry in its list when recorded;
-                                          // read only where slackLeftNode is
-                                          // set, never reset
+  std::vector<uint8_t> leftVisited;     // per left node: 1 when it belongs
+                                        // to the search tree, else 0
+  std::vector<RightNodeSearch> right;   // per right node
   std::vector<Cost> visitChange;          // per left node of the tree: the
                                           // potentialChange when it joined
                                           // (deferred potential changes only)
@@ -105,10 +116,8 @@ inline SearchState CreateSearchState(int32_t n) {
   const std::size_t size = static_cast<std::size_t>(n);
   SearchState search;
   search.leftVisited.assign(size, 0);
-  search.rightReachedFrom.assign(size, UNMATCHED);
-  search.slackBase.assign(size, Policy::UNRECORDED_SLACK);
-  search.slackLeftNode.assign(size, UNMATCHED);
-  search.slackEdgeIndex.assign(size, 0);
+  search.right.assign(
+      size, RightNodeSearch{Policy::UNRECORDED_SLACK, UNMATCHED, 0, UNMATCHED});
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     search.visitChange.assign(size, 0);
   }
@@ -123,16 +132,19 @@ enum class SearchOutcome {
 };
 
 // Every slack back to UNRECORDED_SLACK, every slackLeftNode and
-// rightReachedFrom to UNMATCHED, every leftVisited to 0, the queue emptied.
-// Only the entries the previous search touched differ from those values: the
-// left nodes of its tree and the right nodes in touchedRightNodes.
+// rightReachedFrom to UNMATCHED (which also clears the tree marks), every
+// leftVisited to 0, the queue emptied. Only the entries the previous search
+// touched differ from those values: the left nodes of its tree and the right
+// nodes in touchedRightNodes, which hold every right node that was reached,
+// recorded or marked.
 template <typename Policy>
 inline void ResetSearch(SearchState& search) {
   for (const int32_t i : search.leftNodeQueue) search.leftVisited[i] = 0;
   for (const int32_t j : search.touchedRightNodes) {
-    search.rightReachedFrom[j] = UNMATCHED;
-    search.slackBase[j] = Policy::UNRECORDED_SLACK;
-    search.slackLeftNode[j] = UNMATCHED;
+    RightNodeSearch& right = search.right[j];
+    right.rightReachedFrom = UNMATCHED;
+    right.slackBase = Policy::UNRECORDED_SLACK;
+    right.slackLeftNode = UNMATCHED;
   }
   search.leftNodeQueue.clear();
   search.queueHead = 0;
@@ -144,13 +156,14 @@ inline void ResetSearch(SearchState& search) {
   search.freeRightNode = UNMATCHED;
 }
 
-inline bool InTree(const MatchingState& state, const SearchState& search,
-                   int32_t j) {
-  const int32_t partner = state.rightMatchedTo[j];
-  return partner != UNMATCHED && search.leftVisited[partner] != 0;
+// Whether the right node of `right` is inside the tree: matched, with its
+// partner in the tree.
+inline bool InTree(const RightNodeSearch& right) {
+  return right.slackLeftNode == IN_TREE;
 }
 
-// Left node i joins the tree and the queue.
+// Left node i joins the tree and the queue, and with it its partner, which
+// was attached before and so is in touchedRightNodes already.
 template <typename Policy>
 inline void Visit(const MatchingState& state, SearchState& search, int32_t i) {
   search.leftVisited[i] = 1;
@@ -165,6 +178,9 @@ inline void Visit(const MatchingState& state, SearchState& search, int32_t i) {
     search.lowestRightBase =
         std::min(search.lowestRightBase,
                  state.rightPotential[j] + search.potentialChange);
+    RightNodeSearch& right = search.right[j];
+    right.slackLeftNode = IN_TREE;
+    right.slackBase = search.potentialChange;
   }
 }
 
@@ -181,35 +197,27 @@ inline void StartSearch(const MatchingState& state, SearchState& search,
 // The current potential of right node j. With deferred changes, a right node
 // inside the tree still owes what its partner has not been given yet (see
 // ChangePotentials); every other potential is stored as it is.
+// A right node inside the tree joined with its partner, at the change kept
+// in its record.
 template <typename Policy>
 inline Cost CurrentRightPotential(const MatchingState& state,
-                                  const SearchState& search, int32_t j) {
+                                  const SearchState& search,
+                                  const RightNodeSearch& right, int32_t j) {
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
-    const int32_t partner = state.rightMatchedTo[j];
-    if (partner != UNMATCHED && search.leftVisited[partner] != 0) {
+    if (InTree(right)) {
       return state.rightPotential[j] -
-             (search.potentialChange - search.visitChange[partner]);
+             (search.potentialChange - right.slackBase);
     }
   }
   return state.rightPotential[j];
 }
-
-// The current right potentials, read as rightPotential[j].
-template <typename Policy>
-struct CurrentRightPotentials {
-  const MatchingState& state;
-  const SearchState& search;
-  Cost operator[](int32_t j) const {
-    return CurrentRightPotential<Policy>(state, search, j);
-  }
-};
 
 // Right node j, reached from left node i, joins the tree: it ends the
 // augmenting path when it is free, else its partner joins the queue.
 template <typename Policy>
 inline void AttachRightNode(const MatchingState& state, SearchState& search,
                             int32_t j, int32_t i) {
-  search.rightReachedFrom[j] = i;
+  search.right[j].rightReachedFrom = i;
   const int32_t partner = state.rightMatchedTo[j];
   if (partner == UNMATCHED) {
     search.freeRightNode = j;
@@ -230,8 +238,7 @@ template <typename Policy>
 inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
                             int32_t i) {
   std::vector<Entry>& list = state.graph[i];
-  const std::vector<Cost>& leftPotential = state.leftPotential;
-  const CurrentRightPotentials<Policy> rightPotential{state, search};
+  const Cost leftPotential = state.leftPotential[i];
   std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
   for (int32_t k = 0; k < tightEdgeCount[i];) {
     const Entry& edge = list[k];
@@ -241,17 +248,21 @@ inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
         ++k;
         continue;
       }
-    } else {
-      GRAPHOPT_CHECK(edge.cost - leftPotential[i] - rightPotential[j] >= 0);
     }
-    if (edge.cost > leftPotential[i] + rightPotential[j]) {
+    const RightNodeSearch& right = search.right[j];
+    const Cost rightPotential =
+        CurrentRightPotential<Policy>(state, search, right, j);
+    if constexpr (!Policy::FILTERS_ENTRIES) {
+      GRAPHOPT_CHECK(edge.cost - leftPotential - rightPotential >= 0);
+    }
+    if (edge.cost > leftPotential + rightPotential) {
       // stale: swap it with the last entry of the shortened prefix and look
       // at position k again
       --tightEdgeCount[i];
       std::swap(list[k], list[tightEdgeCount[i]]);
       continue;
     }
-    if (search.rightReachedFrom[j] == UNMATCHED) {
+    if (right.rightReachedFrom == UNMATCHED) {
       search.touchedRightNodes.push_back(j);
       AttachRightNode<Policy>(state, search, j, i);
     }
@@ -260,14 +271,12 @@ inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
 }
 
 // Records the slack of entry k of left node i, for right node j.
-inline void RecordSlack(SearchState& search, int32_t j, int32_t i, int32_t k,
-                        Cost base) {
-  if (search.slackLeftNode[j] == UNMATCHED) {
-    search.touchedRightNodes.push_back(j);
-  }
-  search.slackBase[j] = base;
-  search.slackLeftNode[j] = i;
-  search.slackEdgeIndex[j] = k;
+inline void RecordSlack(SearchState& search, RightNodeSearch& right,
+                        int32_t j, int32_t i, int32_t k, Cost base) {
+  if (right.slackLeftNode == UNMATCHED) search.touchedRightNodes.push_back(j);
+  right.slackBase = base;
+  right.slackLeftNode = i;
+  right.slackEdgeIndex = k;
   search.slackQueue.push(base, j);
 }
 
@@ -281,15 +290,18 @@ inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
                              int32_t i) {
   std::vector<Entry>& list = state.graph[i];
   std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
+  const Cost leftPotential = state.leftPotential[i];
+  const Cost potentialChange = search.potentialChange;
   const int32_t size = static_cast<int32_t>(list.size());
   for (int32_t k = tightEdgeCount[i]; k < size; ++k) {
     const int32_t j = list[k].rightNode;
-    if (InTree(state, search, j)) continue;
+    RightNodeSearch& right = search.right[j];
+    if (InTree(right)) continue;
     const Cost reducedCost =
-        list[k].cost - state.rightPotential[j] - state.leftPotential[i];
+        list[k].cost - state.rightPotential[j] - leftPotential;
     if constexpr (!Policy::FILTERS_ENTRIES) GRAPHOPT_CHECK(reducedCost >= 0);
-    const Cost base = reducedCost + search.potentialChange;
-    if (base >= search.slackBase[j]) continue;
+    const Cost base = reducedCost + potentialChange;
+    if (base >= right.slackBase) continue;
     if constexpr (Policy::FILTERS_ENTRIES) {
       if (Policy::ParksSlackEntry(state, i, j)) {
         // into the prefix, its slack unrecorded; the entry now at k was
@@ -300,14 +312,13 @@ inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
         continue;
       }
     }
-    RecordSlack(search, j, i, k, base);
+    RecordSlack(search, right, j, i, k, base);
   }
 }
 
-inline bool IsCurrent(const MatchingState& state, const SearchState& search,
-                      const SlackQueue::Item& item) {
-  return item.key == search.slackBase[item.rightNode] &&
-         !InTree(state, search, item.rightNode);
+inline bool IsCurrent(const SearchState& search, const SlackQueue::Item& item) {
+  const RightNodeSearch& right = search.right[item.rightNode];
+  return !InTree(right) && item.key == right.slackBase;
 }
 
 // The smallest slack over the right nodes outside the tree, at the lowest
@@ -317,10 +328,9 @@ inline bool IsCurrent(const MatchingState& state, const SearchState& search,
 // is never the smallest while a recorded one exists (vocabulary.h, 6), so an
 // empty queue is exactly the case in which the smallest slack has no
 // recorded entry: no slack is left to close. Returns false then.
-inline bool FindMinimumSlack(const MatchingState& state, SearchState& search,
-                             Cost& minimumSlack) {
+inline bool FindMinimumSlack(SearchState& search, Cost& minimumSlack) {
   while (!search.slackQueue.empty() &&
-         !IsCurrent(state, search, search.slackQueue.top())) {
+         !IsCurrent(search, search.slackQueue.top())) {
     search.slackQueue.pop();
   }
   if (search.slackQueue.empty()) return false;
@@ -413,7 +423,7 @@ template <typename Policy>
 inline DualStepOutcome MakeDualStep(MatchingState& state, SearchState& search) {
   ++state.dualStepCount;
   Cost minimumSlack = 0;
-  if (!FindMinimumSlack(state, search, minimumSlack)) {
+  if (!FindMinimumSlack(search, minimumSlack)) {
     return DualStepOutcome::kNoSlackToClose;
   }
   GRAPHOPT_CHECK(minimumSlack >= 0);
@@ -428,10 +438,10 @@ inline DualStepOutcome MakeDualStep(MatchingState& state, SearchState& search) {
          search.slackQueue.top().key == search.potentialChange) {
     const SlackQueue::Item item = search.slackQueue.top();
     search.slackQueue.pop();
-    if (!IsCurrent(state, search, item)) continue;
+    if (!IsCurrent(search, item)) continue;
     const int32_t j = item.rightNode;
-    const int32_t i = search.slackLeftNode[j];
-    PromoteRecordedEntry<Policy>(state, i, search.slackEdgeIndex[j]);
+    const int32_t i = search.right[j].slackLeftNode;
+    PromoteRecordedEntry<Policy>(state, i, search.right[j].slackEdgeIndex);
     if (search.freeRightNode == UNMATCHED) {
       AttachRightNode<Policy>(state, search, j, i);
     }
@@ -478,7 +488,7 @@ inline void FlipAugmentingPath(MatchingState& state,
   ++state.currentMatchingCardinality;
   int32_t j = search.freeRightNode;
   while (j != UNMATCHED) {
-    const int32_t i = search.rightReachedFrom[j];
+    const int32_t i = search.right[j].rightReachedFrom;
     const int32_t next = state.leftMatchedTo[i];
     state.rightMatchedTo[j] = i;
     state.leftMatchedTo[i] = j;
