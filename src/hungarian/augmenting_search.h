@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,10 @@ namespace graphopt {
 
 // Marks, in RightNodeSearch::slackLeftNode, a right node inside the tree.
 inline constexpr int32_t IN_TREE = -2;
+// The slackBase of a right node inside the tree: below every base a scan
+// computes (vocabulary.h, 5), so the slack scan's comparison alone passes
+// over it.
+inline constexpr Cost IN_TREE_SLACK_BASE = std::numeric_limits<Cost>::min();
 
 // What a search keeps for one right node, in one place: a scan that meets
 // an entry into right node j finds everything it reads about j in one
@@ -64,11 +69,14 @@ inline constexpr int32_t IN_TREE = -2;
 // A right node joins the tree when its partner does (Visit); from then on
 // its slack is never read again in the search, and the record holds the
 // tree mark instead, which the scans test without looking up the partner.
-struct RightNodeSearch {
+// Records are aligned to their size, so that each lies in one cache line.
+struct alignas(32) RightNodeSearch {
   Cost slackBase;            // outside the tree: recorded slack plus
                              // potentialChange at the time it was recorded,
-                             // or UNRECORDED_SLACK; inside: the
-                             // potentialChange at which it joined
+                             // or UNRECORDED_SLACK; inside:
+                             // IN_TREE_SLACK_BASE
+  Cost joinedAtChange;       // inside the tree: the potentialChange at which
+                             // it joined
   int32_t slackLeftNode;     // the left node whose entry gave the slack,
                              // UNMATCHED, or IN_TREE
   int32_t slackEdgeIndex;    // position of that entry in its list when
@@ -103,6 +111,9 @@ struct SearchState {
   Cost lowestRightBase = INFINITE_SLACK;
   int32_t freeRightNode = UNMATCHED;  // the unmatched right node the tree
                                       // reached, or UNMATCHED
+  bool prefetchesRightNodes = false;  // whether the slack scan asks ahead for
+                                      // the right nodes' data (see
+                                      // CreateSearchState)
 };
 
 // The policy part of a solver whose searches may use every entry: it has no
@@ -111,17 +122,26 @@ struct EveryEntryUsable {
   static constexpr bool FILTERS_ENTRIES = false;
 };
 
+// The size of the per right node data, in bytes, above which the slack scan
+// asks for them ahead (about what a core's second-level cache holds).
+inline constexpr std::size_t PREFETCH_THRESHOLD = std::size_t{1} << 20;
+
 template <typename Policy>
 inline SearchState CreateSearchState(int32_t n) {
   const std::size_t size = static_cast<std::size_t>(n);
   SearchState search;
   search.leftVisited.assign(size, 0);
   search.right.assign(
-      size, RightNodeSearch{Policy::UNRECORDED_SLACK, UNMATCHED, 0, UNMATCHED});
+      size,
+      RightNodeSearch{Policy::UNRECORDED_SLACK, 0, UNMATCHED, 0, UNMATCHED});
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     search.visitChange.assign(size, 0);
   }
   search.leftNodeQueue.reserve(size);
+  // Asking ahead pays only when the right nodes' data do not stay in the
+  // caches anyway; for smaller n it only adds work.
+  search.prefetchesRightNodes =
+      size * (sizeof(RightNodeSearch) + sizeof(Cost)) > PREFETCH_THRESHOLD;
   return search;
 }
 
@@ -180,7 +200,8 @@ inline void Visit(const MatchingState& state, SearchState& search, int32_t i) {
                  state.rightPotential[j] + search.potentialChange);
     RightNodeSearch& right = search.right[j];
     right.slackLeftNode = IN_TREE;
-    right.slackBase = search.potentialChange;
+    right.slackBase = IN_TREE_SLACK_BASE;
+    right.joinedAtChange = search.potentialChange;
   }
 }
 
@@ -206,7 +227,7 @@ inline Cost CurrentRightPotential(const MatchingState& state,
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     if (InTree(right)) {
       return state.rightPotential[j] -
-             (search.potentialChange - right.slackBase);
+             (search.potentialChange - right.joinedAtChange);
     }
   }
   return state.rightPotential[j];
@@ -270,6 +291,9 @@ inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
   }
 }
 
+// How many entries ahead the slack scan asks for the records it will read.
+inline constexpr int32_t SLACK_SCAN_LOOKAHEAD = 8;
+
 // Records the slack of entry k of left node i, for right node j.
 inline void RecordSlack(SearchState& search, RightNodeSearch& right,
                         int32_t j, int32_t i, int32_t k, Cost base) {
@@ -294,12 +318,21 @@ inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
   const Cost potentialChange = search.potentialChange;
   const int32_t size = static_cast<int32_t>(list.size());
   for (int32_t k = tightEdgeCount[i]; k < size; ++k) {
+    if (search.prefetchesRightNodes && k + SLACK_SCAN_LOOKAHEAD < size) {
+      const int32_t ahead = list[k + SLACK_SCAN_LOOKAHEAD].rightNode;
+      __builtin_prefetch(&search.right[ahead]);
+      __builtin_prefetch(&state.rightPotential[ahead]);
+    }
+    // Right nodes inside the tree are passed over by the comparison with
+    // their IN_TREE_SLACK_BASE; their stored potential may still owe
+    // deferred changes, so the check of the reduced cost leaves them out.
     const int32_t j = list[k].rightNode;
     RightNodeSearch& right = search.right[j];
-    if (InTree(right)) continue;
     const Cost reducedCost =
         list[k].cost - state.rightPotential[j] - leftPotential;
-    if constexpr (!Policy::FILTERS_ENTRIES) GRAPHOPT_CHECK(reducedCost >= 0);
+    if constexpr (!Policy::FILTERS_ENTRIES) {
+      GRAPHOPT_CHECK(reducedCost >= 0 || InTree(right));
+    }
     const Cost base = reducedCost + potentialChange;
     if (base >= right.slackBase) continue;
     if constexpr (Policy::FILTERS_ENTRIES) {
@@ -459,6 +492,12 @@ inline SearchOutcome GrowSearchTree(typename Policy::State& state,
   while (true) {
     while (search.queueHead < leftNodeQueue.size()) {
       const int32_t currentLeftNode = leftNodeQueue[search.queueHead++];
+      if (search.queueHead + 1 < leftNodeQueue.size()) {
+        __builtin_prefetch(&state.graph[leftNodeQueue[search.queueHead + 1]]);
+      }
+      if (search.queueHead < leftNodeQueue.size()) {
+        __builtin_prefetch(state.graph[leftNodeQueue[search.queueHead]].data());
+      }
       if (state.tightEdgeCount[currentLeftNode] > 0) {
         ScanTightPrefix<Policy>(state, search, currentLeftNode);
         if (search.freeRightNode != UNMATCHED) {
