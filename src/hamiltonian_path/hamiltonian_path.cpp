@@ -217,7 +217,7 @@ void RelabelAndCutCycles(HamiltonianPathState& state) {
 [[gnu::always_inline]] inline void PrepareMainLoop(
     HamiltonianPathState& state) {
   const int32_t n = state.n;
-  state.search = CreateSearchState<HamiltonianPathSearch>(n);
+  state.search = CreateSearchState<HamiltonianPathSearch>(state);
   state.cuts = CutMemory(n);
   state.possibleStartingLeftNodes = NodeRing(n);
 

@@ -50,9 +50,10 @@ namespace graphopt {
 
 // Marks, in RightNodeSearch::slackLeftNode, a right node inside the tree.
 inline constexpr int32_t IN_TREE = -2;
-// The slackBase of a right node inside the tree: below every base a scan
-// computes (vocabulary.h, 5), so the slack scan's comparison alone passes
-// over it.
+// A right node inside the tree has the slackBase IN_TREE_SLACK_BASE plus the
+// potentialChange at which it joined, at most 2^61 (vocabulary.h, 4): below
+// -2^62 and so below every base a scan computes (vocabulary.h, 5), which
+// lets the slack scan's comparison alone pass over it.
 inline constexpr Cost IN_TREE_SLACK_BASE = std::numeric_limits<Cost>::min();
 
 // What a search keeps for one right node, in one place: a scan that meets
@@ -69,14 +70,20 @@ inline constexpr Cost IN_TREE_SLACK_BASE = std::numeric_limits<Cost>::min();
 // A right node joins the tree when its partner does (Visit); from then on
 // its slack is never read again in the search, and the record holds the
 // tree mark instead, which the scans test without looking up the partner.
-// Records are aligned to their size, so that each lies in one cache line.
+// A solver that defers its potential changes also keeps a copy of the node's
+// stored rightPotential in the record, written wherever the stored one is
+// (CreateSearchState, SettlePotentials), so that its scans read no other
+// array for the node; the eager solver would have to write the copy in every
+// dual step, and reads the stored one (see StoredRightPotential). Records are
+// aligned to their size, so that each lies in one cache line.
 struct alignas(32) RightNodeSearch {
   Cost slackBase;            // outside the tree: recorded slack plus
                              // potentialChange at the time it was recorded,
                              // or UNRECORDED_SLACK; inside:
-                             // IN_TREE_SLACK_BASE
-  Cost joinedAtChange;       // inside the tree: the potentialChange at which
-                             // it joined
+                             // IN_TREE_SLACK_BASE plus the potentialChange at
+                             // which it joined
+  Cost rightPotential;       // deferred potential changes only: equal to
+                             // state.rightPotential[j]
   int32_t slackLeftNode;     // the left node whose entry gave the slack,
                              // UNMATCHED, or IN_TREE
   int32_t slackEdgeIndex;    // position of that entry in its list when
@@ -126,14 +133,18 @@ struct EveryEntryUsable {
 // asks for them ahead (about what a core's second-level cache holds).
 inline constexpr std::size_t PREFETCH_THRESHOLD = std::size_t{1} << 20;
 
+// Creates the search state for the potentials of `state`.
 template <typename Policy>
-inline SearchState CreateSearchState(int32_t n) {
-  const std::size_t size = static_cast<std::size_t>(n);
+inline SearchState CreateSearchState(const MatchingState& state) {
+  const std::size_t size = static_cast<std::size_t>(state.n);
   SearchState search;
   search.leftVisited.assign(size, 0);
-  search.right.assign(
-      size,
-      RightNodeSearch{Policy::UNRECORDED_SLACK, 0, UNMATCHED, 0, UNMATCHED});
+  search.right.resize(size);
+  for (std::size_t j = 0; j < size; ++j) {
+    search.right[j] = RightNodeSearch{Policy::UNRECORDED_SLACK,
+                                      state.rightPotential[j], UNMATCHED, 0,
+                                      UNMATCHED};
+  }
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     search.visitChange.assign(size, 0);
   }
@@ -141,7 +152,7 @@ inline SearchState CreateSearchState(int32_t n) {
   // Asking ahead pays only when the right nodes' data do not stay in the
   // caches anyway; for smaller n it only adds work.
   search.prefetchesRightNodes =
-      size * (sizeof(RightNodeSearch) + sizeof(Cost)) > PREFETCH_THRESHOLD;
+      size * sizeof(RightNodeSearch) > PREFETCH_THRESHOLD;
   return search;
 }
 
@@ -200,8 +211,7 @@ inline void Visit(const MatchingState& state, SearchState& search, int32_t i) {
                  state.rightPotential[j] + search.potentialChange);
     RightNodeSearch& right = search.right[j];
     right.slackLeftNode = IN_TREE;
-    right.slackBase = IN_TREE_SLACK_BASE;
-    right.joinedAtChange = search.potentialChange;
+    right.slackBase = IN_TREE_SLACK_BASE + search.potentialChange;
   }
 }
 
@@ -218,6 +228,17 @@ inline void StartSearch(const MatchingState& state, SearchState& search,
 // The current potential of right node j. With deferred changes, a right node
 // inside the tree still owes what its partner has not been given yet (see
 // ChangePotentials); every other potential is stored as it is.
+// The stored rightPotential of right node j, whose record is `right`.
+template <typename Policy>
+inline Cost StoredRightPotential(const MatchingState& state,
+                                 const RightNodeSearch& right, int32_t j) {
+  if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
+    return right.rightPotential;
+  } else {
+    return state.rightPotential[j];
+  }
+}
+
 // A right node inside the tree joined with its partner, at the change kept
 // in its record.
 template <typename Policy>
@@ -226,11 +247,11 @@ inline Cost CurrentRightPotential(const MatchingState& state,
                                   const RightNodeSearch& right, int32_t j) {
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     if (InTree(right)) {
-      return state.rightPotential[j] -
-             (search.potentialChange - right.joinedAtChange);
+      const Cost joinedAtChange = right.slackBase - IN_TREE_SLACK_BASE;
+      return right.rightPotential - (search.potentialChange - joinedAtChange);
     }
   }
-  return state.rightPotential[j];
+  return StoredRightPotential<Policy>(state, right, j);
 }
 
 // Right node j, reached from left node i, joins the tree: it ends the
@@ -321,15 +342,18 @@ inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
     if (search.prefetchesRightNodes && k + SLACK_SCAN_LOOKAHEAD < size) {
       const int32_t ahead = list[k + SLACK_SCAN_LOOKAHEAD].rightNode;
       __builtin_prefetch(&search.right[ahead]);
-      __builtin_prefetch(&state.rightPotential[ahead]);
+      if constexpr (!Policy::DEFERS_POTENTIAL_CHANGES) {
+        __builtin_prefetch(&state.rightPotential[ahead]);
+      }
     }
     // Right nodes inside the tree are passed over by the comparison with
     // their IN_TREE_SLACK_BASE; their stored potential may still owe
     // deferred changes, so the check of the reduced cost leaves them out.
     const int32_t j = list[k].rightNode;
     RightNodeSearch& right = search.right[j];
-    const Cost reducedCost =
-        list[k].cost - state.rightPotential[j] - leftPotential;
+    const Cost reducedCost = list[k].cost -
+                             StoredRightPotential<Policy>(state, right, j) -
+                             leftPotential;
     if constexpr (!Policy::FILTERS_ENTRIES) {
       GRAPHOPT_CHECK(reducedCost >= 0 || InTree(right));
     }
@@ -411,13 +435,16 @@ inline void ChangePotentials(MatchingState& state, SearchState& search,
 // Applies the potential changes owed to the left nodes of the tree and
 // their partners (see ChangePotentials); runs before the matching changes.
 template <typename Policy>
-inline void SettlePotentials(MatchingState& state, const SearchState& search) {
+inline void SettlePotentials(MatchingState& state, SearchState& search) {
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     for (const int32_t i : search.leftNodeQueue) {
       const Cost owed = search.potentialChange - search.visitChange[i];
       state.leftPotential[i] += owed;
       const int32_t j = state.leftMatchedTo[i];
-      if (j != UNMATCHED) state.rightPotential[j] -= owed;
+      if (j != UNMATCHED) {
+        state.rightPotential[j] -= owed;
+        search.right[j].rightPotential -= owed;
+      }
     }
   }
 }

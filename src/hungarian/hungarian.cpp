@@ -86,7 +86,7 @@ SearchOutcome RunSearch(MatchingState& state, SearchState& search,
   MatchGreedily(state);
 
   if (state.currentMatchingCardinality < n) {
-    SearchState search = CreateSearchState<PerfectMatchingSearch>(n);
+    SearchState search = CreateSearchState<PerfectMatchingSearch>(state);
     for (const int32_t startingLeftNode : StartingOrder(state)) {
       ++state.searchCount;
       if (RunSearch(state, search, startingLeftNode) !=
