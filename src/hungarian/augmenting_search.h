@@ -333,15 +333,20 @@ inline void RecordSlack(SearchState& search, RightNodeSearch& right,
 template <typename Policy>
 inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
                              int32_t i) {
+  // plain pointers and locals: the stores into the records and the queue
+  // would otherwise make the compiler reload them for every entry
   std::vector<Entry>& list = state.graph[i];
+  Entry* const entries = list.data();
+  RightNodeSearch* const records = search.right.data();
   std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
   const Cost leftPotential = state.leftPotential[i];
   const Cost potentialChange = search.potentialChange;
+  const bool prefetches = search.prefetchesRightNodes;
   const int32_t size = static_cast<int32_t>(list.size());
   for (int32_t k = tightEdgeCount[i]; k < size; ++k) {
-    if (search.prefetchesRightNodes && k + SLACK_SCAN_LOOKAHEAD < size) {
-      const int32_t ahead = list[k + SLACK_SCAN_LOOKAHEAD].rightNode;
-      __builtin_prefetch(&search.right[ahead]);
+    if (prefetches && k + SLACK_SCAN_LOOKAHEAD < size) {
+      const int32_t ahead = entries[k + SLACK_SCAN_LOOKAHEAD].rightNode;
+      __builtin_prefetch(&records[ahead]);
       if constexpr (!Policy::DEFERS_POTENTIAL_CHANGES) {
         __builtin_prefetch(&state.rightPotential[ahead]);
       }
@@ -349,9 +354,10 @@ inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
     // Right nodes inside the tree are passed over by the comparison with
     // their IN_TREE_SLACK_BASE; their stored potential may still owe
     // deferred changes, so the check of the reduced cost leaves them out.
-    const int32_t j = list[k].rightNode;
-    RightNodeSearch& right = search.right[j];
-    const Cost reducedCost = list[k].cost -
+    const Entry entry = entries[k];
+    const int32_t j = entry.rightNode;
+    RightNodeSearch& right = records[j];
+    const Cost reducedCost = entry.cost -
                              StoredRightPotential<Policy>(state, right, j) -
                              leftPotential;
     if constexpr (!Policy::FILTERS_ENTRIES) {
@@ -364,7 +370,7 @@ inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
         // into the prefix, its slack unrecorded; the entry now at k was
         // scanned already
         const int32_t t = tightEdgeCount[i];
-        if (k != t) std::swap(list[k], list[t]);
+        if (k != t) std::swap(entries[k], entries[t]);
         tightEdgeCount[i] = t + 1;
         continue;
       }
