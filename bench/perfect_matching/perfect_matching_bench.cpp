@@ -274,8 +274,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     for (const LoadedLibrary& library : libraries) {
-      benchmark::RegisterBenchmark((library.label + "/" + instance.name).c_str(),
-                                   SolveWithExport, &instance, &library)
+      benchmark::RegisterBenchmark(
+          (library.label + "/" + instance.name).c_str(), SolveWithExport,
+          &instance, &library)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

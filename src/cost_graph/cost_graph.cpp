@@ -103,8 +103,8 @@ std::optional<CostGraph> BuildCostGraph(int32_t n, std::span<const Edge> edges,
   std::vector<int32_t>().swap(rightDegree);
   for (std::size_t j = 0; j < size; ++j) {
     const int32_t rightNode = static_cast<int32_t>(j);
-    for (std::size_t p = buckets.bucketStart[j];
-         p < buckets.bucketStart[j + 1]; ++p) {
+    for (std::size_t p = buckets.bucketStart[j]; p < buckets.bucketStart[j + 1];
+         ++p) {
       const RightBuckets::Item item = buckets.items[p];
       std::vector<Entry>& list = graph[item.leftNode];
       if (!list.empty() && list.back().rightNode == rightNode) {

@@ -96,16 +96,16 @@ struct alignas(32) RightNodeSearch {
 // The state of the searches of one call, allocated once and refilled by
 // ResetSearch.
 struct SearchState {
-  std::vector<uint8_t> leftVisited;     // per left node: 1 when it belongs
-                                        // to the search tree, else 0
-  std::vector<RightNodeSearch> right;   // per right node
-  std::vector<Cost> visitChange;          // per left node of the tree: the
-                                          // potentialChange when it joined
-                                          // (deferred potential changes only)
-  std::vector<int32_t> leftNodeQueue;     // every left node of the tree, in
-                                          // the order it joined; the nodes
-                                          // from queueHead on wait to be
-                                          // scanned
+  std::vector<uint8_t> leftVisited;    // per left node: 1 when it belongs
+                                       // to the search tree, else 0
+  std::vector<RightNodeSearch> right;  // per right node
+  std::vector<Cost> visitChange;       // per left node of the tree: the
+                                       // potentialChange when it joined
+                                       // (deferred potential changes only)
+  std::vector<int32_t> leftNodeQueue;  // every left node of the tree, in
+                                       // the order it joined; the nodes
+                                       // from queueHead on wait to be
+                                       // scanned
   std::size_t queueHead = 0;
   std::vector<int32_t> touchedRightNodes;  // right nodes whose entries above
                                            // differ from their reset values
@@ -141,9 +141,9 @@ inline SearchState CreateSearchState(const MatchingState& state) {
   search.leftVisited.assign(size, 0);
   search.right.resize(size);
   for (std::size_t j = 0; j < size; ++j) {
-    search.right[j] = RightNodeSearch{Policy::UNRECORDED_SLACK,
-                                      state.rightPotential[j], UNMATCHED, 0,
-                                      UNMATCHED};
+    search.right[j] =
+        RightNodeSearch{Policy::UNRECORDED_SLACK, state.rightPotential[j],
+                        UNMATCHED, 0, UNMATCHED};
   }
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     search.visitChange.assign(size, 0);
@@ -225,9 +225,6 @@ inline void StartSearch(const MatchingState& state, SearchState& search,
   search.freeRightNode = UNMATCHED;
 }
 
-// The current potential of right node j. With deferred changes, a right node
-// inside the tree still owes what its partner has not been given yet (see
-// ChangePotentials); every other potential is stored as it is.
 // The stored rightPotential of right node j, whose record is `right`.
 template <typename Policy>
 inline Cost StoredRightPotential(const MatchingState& state,
@@ -239,8 +236,10 @@ inline Cost StoredRightPotential(const MatchingState& state,
   }
 }
 
-// A right node inside the tree joined with its partner, at the change kept
-// in its record.
+// The current potential of right node j. With deferred changes, a right node
+// inside the tree still owes what its partner has not been given yet (see
+// ChangePotentials): the change made since it joined with its partner, at
+// the change kept in its record. Every other potential is stored as it is.
 template <typename Policy>
 inline Cost CurrentRightPotential(const MatchingState& state,
                                   const SearchState& search,
@@ -316,8 +315,8 @@ inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
 inline constexpr int32_t SLACK_SCAN_LOOKAHEAD = 8;
 
 // Records the slack of entry k of left node i, for right node j.
-inline void RecordSlack(SearchState& search, RightNodeSearch& right,
-                        int32_t j, int32_t i, int32_t k, Cost base) {
+inline void RecordSlack(SearchState& search, RightNodeSearch& right, int32_t j,
+                        int32_t i, int32_t k, Cost base) {
   if (right.slackLeftNode == UNMATCHED) search.touchedRightNodes.push_back(j);
   right.slackBase = base;
   right.slackLeftNode = i;

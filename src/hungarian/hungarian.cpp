@@ -77,8 +77,7 @@ SearchOutcome RunSearch(MatchingState& state, SearchState& search,
 
 // Both entry points inline the whole call, so that the state of the plain
 // call stays local to it.
-[[gnu::always_inline]] inline bool Solve(int32_t n,
-                                         std::span<const Edge> edges,
+[[gnu::always_inline]] inline bool Solve(int32_t n, std::span<const Edge> edges,
                                          PerfectMatchingState& state) {
   if (!TakeCostGraph(state, n, edges, SelfEdges::kKeep)) return false;
   ComputeInitialPotentials(state, edges);

@@ -157,8 +157,8 @@ void PrintTo(const BuilderComparisonCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class BuilderComparison
-    : public testing::TestWithParam<BuilderComparisonCase> {};
+class BuilderComparison : public testing::TestWithParam<BuilderComparisonCase> {
+};
 
 TEST_P(BuilderComparison, SameListsAsSortingEveryList) {
   const BuilderComparisonCase& c = GetParam();

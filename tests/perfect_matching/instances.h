@@ -29,9 +29,9 @@ namespace graphopt_test {
 // repeats), and buckets them otherwise.
 enum class EdgeOrder {
   kShuffled,
-  kByLeftNode,          // left node by left node, right nodes ascending
-  kByRightNode,         // right node by right node, left nodes ascending
-  kByLeftNodeOneSwap,   // kByLeftNode with two neighbouring records swapped
+  kByLeftNode,         // left node by left node, right nodes ascending
+  kByRightNode,        // right node by right node, left nodes ascending
+  kByLeftNodeOneSwap,  // kByLeftNode with two neighbouring records swapped
 };
 
 // How an instance is drawn.
@@ -87,9 +87,10 @@ inline Instance DrawInstance(std::mt19937& random, const InstanceShape& shape) {
     case EdgeOrder::kByLeftNode:
       break;
     case EdgeOrder::kByRightNode:
-      std::stable_sort(
-          instance.edges.begin(), instance.edges.end(),
-          [](const Edge& a, const Edge& b) { return a.rightNode < b.rightNode; });
+      std::stable_sort(instance.edges.begin(), instance.edges.end(),
+                       [](const Edge& a, const Edge& b) {
+                         return a.rightNode < b.rightNode;
+                       });
       break;
     case EdgeOrder::kByLeftNodeOneSwap:
       if (instance.edges.size() >= 2) {

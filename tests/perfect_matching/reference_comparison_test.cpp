@@ -34,10 +34,12 @@ const ComparisonCase kCases[] = {
     {"AllEqual", {1, 20, 0.5, 7, 7, true, 0.0, 0.0}, 300},
     // records in list order: the cost graph takes them as they come
     {"DenseByLeftNode",
-     {20, 60, 1.0, 0, 50, false, 0.0, 0.0, graphopt_test::EdgeOrder::kByLeftNode},
+     {20, 60, 1.0, 0, 50, false, 0.0, 0.0,
+      graphopt_test::EdgeOrder::kByLeftNode},
      100},
     {"SparseByRightNode",
-     {5, 40, 0.1, 0, 20, true, 0.0, 0.05, graphopt_test::EdgeOrder::kByRightNode},
+     {5, 40, 0.1, 0, 20, true, 0.0, 0.05,
+      graphopt_test::EdgeOrder::kByRightNode},
      500},
     // many searches with large trees, and a search state of many nodes
     {"DenseLarger", {150, 200, 1.0, 0, 1000, false, 0.0, 0.0}, 4},
