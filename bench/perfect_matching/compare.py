@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Runs the whole matching comparison and prints the table of
 bench/README.md: graphopt, LEMON's NetworkSimplex (both in perfect_matching_bench)
-and SciPy's min_weight_full_bipartite_matching (scipy_perfect_matching.py) on the
-same instances, each peer as a ratio of its time to graphopt's. Fails when
-the three disagree on an optimal cost.
+and SciPy's min_weight_full_bipartite_matching, plus linear_sum_assignment on the
+dense instances (scipy_perfect_matching.py), on the same instances, each peer as
+a ratio of its time to graphopt's. With --before=LIBRARY another build of the
+library (e.g. libgraphopt.so.1 of an older build) is timed in the same run as
+"before". Fails when the solvers disagree on an optimal cost.
 
-    /usr/bin/python3 bench/perfect_matching/compare.py [BUILD_DIR] [-- benchmark flags]
+    /usr/bin/python3 bench/perfect_matching/compare.py [BUILD_DIR] [--before=LIBRARY]
+                                                       [-- benchmark flags]
 
 BUILD_DIR is a build with -DGRAPHOPT_BUILD_BENCHMARKS=ON (default: build).
+SciPy runs under /usr/bin/python3 (Debian python3-scipy).
 """
 import json
 import os
@@ -28,6 +32,9 @@ def main():
     if "--" in arguments:
         extra = arguments[arguments.index("--") + 1:]
         arguments = arguments[:arguments.index("--")]
+    before = [a.split("=", 1)[1] for a in arguments
+              if a.startswith("--before=")]
+    arguments = [a for a in arguments if not a.startswith("--before=")]
     build = arguments[0] if arguments else "build"
     binary = os.path.join(build, "bench", "perfect_matching", "perfect_matching_bench")
     if not os.path.exists(binary):
@@ -38,7 +45,9 @@ def main():
         report = os.path.join(folder, "report.json")
         subprocess.run([binary, f"--instance_dir={folder}",
                         f"--benchmark_out={report}",
-                        "--benchmark_out_format=json"] + extra, check=True)
+                        "--benchmark_out_format=json"] +
+                       [f"--library=before:{os.path.abspath(b)}"
+                        for b in before] + extra, check=True)
         with open(report) as f:
             benchmarks = json.load(f)["benchmarks"]
 
@@ -63,8 +72,12 @@ def main():
             record = json.loads(line)
             results.setdefault("scipy", {})[instance] = (
                 record["milliseconds"], record["cost"])
+            if "lsa_milliseconds" in record:
+                results.setdefault("scipy_lsa", {})[instance] = (
+                    record["lsa_milliseconds"], record["lsa_cost"])
 
-    peers = [p for p in ("lemon", "scipy") if p in results]
+    peers = [p for p in ("before", "lemon", "scipy", "scipy_lsa")
+             if p in results]
     header = "| instance | edges | graphopt ms | " + " | ".join(
         f"{p} ms | {p} / graphopt" for p in peers) + " |"
     print(header)
@@ -76,6 +89,9 @@ def main():
         own_time, own_cost = results["graphopt"][instance]
         row = f"| {instance} | {edges.get(instance, '')} | {own_time:.2f} |"
         for p in peers:
+            if instance not in results[p]:
+                row += " — | — |"
+                continue
             time, cost = results[p][instance]
             row += f" {time:.2f} | {time / own_time:.2f} |"
             if cost != own_cost:

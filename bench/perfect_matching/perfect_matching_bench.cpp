@@ -4,12 +4,20 @@
 // (and written to the instance folder, for compare.py's SciPy run) before
 // the benchmarks start.
 //
-//   perfect_matching_bench [--instance_dir=DIR] [benchmark flags]
+//   perfect_matching_bench [--instance_dir=DIR] [--library=LABEL:PATH]...
+//                          [benchmark flags]
+//
+// Every --library loads another build of the library at run time (e.g. an
+// older one, for a before/after comparison in one run) and times its
+// HungarianMinimumWeightPerfectMatching as LABEL/<instance>; its optimum must
+// agree with graphopt's.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -109,17 +117,30 @@ void WriteInstance(const Instance& instance,
 // The optimal cost graphopt found per instance, for the peers to agree with.
 std::map<std::string, int64_t> graphoptCost;
 
-void SolveWithGraphopt(benchmark::State& state, const Instance* instance) {
+using MatchingExport = int32_t (*)(int32_t, int32_t, const Edge*, int32_t*);
+
+// A build of the library loaded with --library.
+struct LoadedLibrary {
+  std::string label;
+  MatchingExport solve = nullptr;
+};
+
+// Times one build's export on `instance`. The build linked into this program
+// (label "graphopt") records the optimum; a loaded one must agree with it.
+void SolveWithExport(benchmark::State& state, const Instance* instance,
+                     const LoadedLibrary* library) {
+  const MatchingExport solve = library != nullptr
+                                   ? library->solve
+                                   : &HungarianMinimumWeightPerfectMatching;
   std::vector<int32_t> result(instance->n);
   int32_t found = 0;
   for (auto _ : state) {
-    found = HungarianMinimumWeightPerfectMatching(
-        instance->n, static_cast<int32_t>(instance->edges.size()),
-        instance->edges.data(), result.data());
+    found = solve(instance->n, static_cast<int32_t>(instance->edges.size()),
+                  instance->edges.data(), result.data());
     benchmark::DoNotOptimize(result.data());
   }
   if (found != 1) {
-    state.SkipWithError("graphopt found no perfect matching");
+    state.SkipWithError("no perfect matching found");
     return;
   }
   std::vector<int64_t> pairCost(instance->n, INT64_MAX);
@@ -130,9 +151,44 @@ void SolveWithGraphopt(benchmark::State& state, const Instance* instance) {
   }
   const int64_t cost =
       std::accumulate(pairCost.begin(), pairCost.end(), int64_t{0});
-  graphoptCost[instance->name] = cost;
+  if (library == nullptr) {
+    graphoptCost[instance->name] = cost;
+  } else {
+    const auto it = graphoptCost.find(instance->name);
+    if (it != graphoptCost.end() && it->second != cost) {
+      state.SkipWithError((library->label + "'s optimum " +
+                           std::to_string(cost) + " differs from graphopt's " +
+                           std::to_string(it->second))
+                              .c_str());
+      return;
+    }
+  }
   state.counters["cost"] = static_cast<double>(cost);
   state.counters["edges"] = static_cast<double>(instance->edges.size());
+}
+
+// Loads LABEL:PATH; exits with a message when it cannot.
+LoadedLibrary LoadLibrary(const std::string& argument) {
+  const std::size_t colon = argument.find(':');
+  if (colon == std::string::npos || colon == 0) {
+    std::fprintf(stderr, "--library wants LABEL:PATH, got '%s'\n",
+                 argument.c_str());
+    std::exit(1);
+  }
+  LoadedLibrary library;
+  library.label = argument.substr(0, colon);
+  const std::string path = argument.substr(colon + 1);
+  // RTLD_LOCAL keeps its symbols from standing in for this program's
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle != nullptr) {
+    library.solve = reinterpret_cast<MatchingExport>(
+        dlsym(handle, "HungarianMinimumWeightPerfectMatching"));
+  }
+  if (library.solve == nullptr) {
+    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+    std::exit(1);
+  }
+  return library;
 }
 
 #if defined(GRAPHOPT_BENCH_WITH_LEMON)
@@ -186,11 +242,16 @@ void SolveWithLemon(benchmark::State& state, const Instance* instance) {
 
 int main(int argc, char** argv) {
   std::filesystem::path folder = "matching_instances";
+  static std::vector<LoadedLibrary> libraries;
   std::vector<char*> arguments;
   for (int k = 0; k < argc; ++k) {
     constexpr const char* kFlag = "--instance_dir=";
+    constexpr const char* kLibraryFlag = "--library=";
     if (std::strncmp(argv[k], kFlag, std::strlen(kFlag)) == 0) {
       folder = argv[k] + std::strlen(kFlag);
+    } else if (std::strncmp(argv[k], kLibraryFlag, std::strlen(kLibraryFlag)) ==
+               0) {
+      libraries.push_back(LoadLibrary(argv[k] + std::strlen(kLibraryFlag)));
     } else {
       arguments.push_back(argv[k]);
     }
@@ -209,9 +270,16 @@ int main(int argc, char** argv) {
 #endif
   for (const Instance& instance : instances) {
     benchmark::RegisterBenchmark(("graphopt/" + instance.name).c_str(),
-                                 SolveWithGraphopt, &instance)
+                                 SolveWithExport, &instance, nullptr)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    for (const LoadedLibrary& library : libraries) {
+      benchmark::RegisterBenchmark(
+          (library.label + "/" + instance.name).c_str(), SolveWithExport,
+          &instance, &library)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
 #if defined(GRAPHOPT_BENCH_WITH_LEMON)
     benchmark::RegisterBenchmark(("lemon/" + instance.name).c_str(),
                                  SolveWithLemon, &instance)

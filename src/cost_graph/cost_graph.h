@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "graphopt.h"
@@ -39,12 +40,11 @@ inline bool EntersCostGraph(const Edge& edge, int32_t n, SelfEdges selfEdges) {
          (selfEdges == SelfEdges::kKeep || edge.leftNode != edge.rightNode);
 }
 
-// Builds the cost graph of `n` nodes from `edges`. Returns no graph when some
-// node has no entering edge as a left node or as a right node (n = 0 gives an
-// empty graph). Throws std::bad_alloc or std::length_error when memory runs
-// out or n is negative.
-std::optional<CostGraph> BuildCostGraph(int32_t n,
-                                        const std::vector<Edge>& edges,
+// Builds the cost graph of `n` nodes from `edges`, in time linear in n and the
+// number of edges. Returns no graph when some node has no entering edge as a
+// left node or as a right node (n = 0 gives an empty graph). Throws
+// std::bad_alloc or std::length_error when memory runs out or n is negative.
+std::optional<CostGraph> BuildCostGraph(int32_t n, std::span<const Edge> edges,
                                         SelfEdges selfEdges);
 
 }  // namespace graphopt

@@ -320,12 +320,11 @@ void CutCycles(HamiltonianPathState& state) {
 // points of hamiltonian_path_state.h, so that the state of the plain call
 // stays local to it.
 
-[[gnu::always_inline]] inline bool Start(int32_t n, std::vector<Edge>& edges,
+[[gnu::always_inline]] inline bool Start(int32_t n, std::span<const Edge> edges,
                                          HamiltonianPathState& state) {
   if (!TakeCostGraph(state, n, edges, SelfEdges::kIgnore)) return false;
   state.LAST_NODE = n - 1;
   ComputeInitialPotentials(state, edges);
-  std::vector<Edge>().swap(edges);
   BuildTightPrefixes(state);
   MatchGreedily(state);
   return true;
@@ -334,7 +333,7 @@ void CutCycles(HamiltonianPathState& state) {
 [[gnu::always_inline]] inline void PrepareMainLoop(
     HamiltonianPathState& state) {
   const int32_t n = state.n;
-  state.search = CreateSearchState<HamiltonianPathSearch>(n);
+  state.search = CreateSearchState<HamiltonianPathSearch>(state);
   state.cuts = CutMemory(n);
   state.possibleStartingLeftNodes = NodeRing(n);
 
@@ -411,7 +410,7 @@ void CutCycles(HamiltonianPathState& state) {
 
 }  // namespace
 
-bool StartHamiltonianPath(int32_t n, std::vector<Edge> edges,
+bool StartHamiltonianPath(int32_t n, std::span<const Edge> edges,
                           HamiltonianPathState& state) {
   return Start(n, edges, state);
 }
@@ -423,7 +422,7 @@ AttemptOutcome RunAttempt(HamiltonianPathState& state) {
 }
 
 std::vector<int32_t> MinimumWeightHamiltonianPath(int32_t n,
-                                                  std::vector<Edge> edges) {
+                                                  std::span<const Edge> edges) {
   HamiltonianPathState state;
   if (!Start(n, edges, state)) return {};
   // a complete greedy matching is one cycle through all nodes

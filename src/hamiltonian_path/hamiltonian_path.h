@@ -5,6 +5,7 @@
 #define GRAPHOPT_HAMILTONIAN_PATH_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "graphopt.h"
@@ -18,9 +19,9 @@ namespace graphopt {
 // endpoints outside 0 .. n-1 are ignored. Returns the empty vector when no
 // solution was found. Once 32 * n cycle cuts have been spent, a complete set
 // of links is returned even when it forms several cycles (one of them through
-// node n - 1). `edges` is taken over.
+// node n - 1). `edges` is only read, and only during the call.
 std::vector<int32_t> MinimumWeightHamiltonianPath(int32_t n,
-                                                  std::vector<Edge> edges);
+                                                  std::span<const Edge> edges);
 
 }  // namespace graphopt
 

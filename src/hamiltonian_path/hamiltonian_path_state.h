@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "check.h"
@@ -119,7 +120,7 @@ struct HamiltonianPathState : PathState {
 // greedy initial matching with its partial paths into `state`, which must be
 // freshly made. Returns false when there is no cost graph or no node: the
 // result is then empty.
-bool StartHamiltonianPath(int32_t n, std::vector<Edge> edges,
+bool StartHamiltonianPath(int32_t n, std::span<const Edge> edges,
                           HamiltonianPathState& state);
 
 // Creates the main loop's state and fills possibleStartingLeftNodes.

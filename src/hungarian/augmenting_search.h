@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -47,39 +48,64 @@
 
 namespace graphopt {
 
-// The state of the searches of one call, allocated once and refilled by
-// ResetSearch.
+// Marks, in RightNodeSearch::slackLeftNode, a right node inside the tree.
+inline constexpr int32_t IN_TREE = -2;
+// A right node inside the tree has the slackBase IN_TREE_SLACK_BASE plus the
+// potentialChange at which it joined, at most 2^61 (vocabulary.h, 4): below
+// -2^62 and so below every base a scan computes (vocabulary.h, 5), which
+// lets the slack scan's comparison alone pass over it.
+inline constexpr Cost IN_TREE_SLACK_BASE = std::numeric_limits<Cost>::min();
+
+// What a search keeps for one right node, in one place: a scan that meets
+// an entry into right node j finds everything it reads about j in one
+// record.
 //
 // Slacks are kept relative to the total potential change of the search: the
-// slack of right node j is slackBase[j] - potentialChange. A dual step lowers
-// the slack of every right node outside the tree by the same amount, so it
-// only has to raise potentialChange, and a right node with nothing recorded
-// keeps the base UNRECORDED_SLACK. The recorded slacks also stand in
-// slackQueue, smallest first (see FindMinimumSlack).
+// slack of right node j outside the tree is slackBase - potentialChange. A
+// dual step lowers the slack of every right node outside the tree by the
+// same amount, so it only has to raise potentialChange, and a right node
+// with nothing recorded keeps the base UNRECORDED_SLACK. The recorded slacks
+// also stand in slackQueue, smallest first (see FindMinimumSlack).
+//
+// A right node joins the tree when its partner does (Visit); from then on
+// its slack is never read again in the search, and the record holds the
+// tree mark instead, which the scans test without looking up the partner.
+// A solver that defers its potential changes also keeps a copy of the node's
+// stored rightPotential in the record, written wherever the stored one is
+// (CreateSearchState, SettlePotentials), so that its scans read no other
+// array for the node; the eager solver would have to write the copy in every
+// dual step, and reads the stored one (see StoredRightPotential). Records are
+// aligned to their size, so that each lies in one cache line.
+struct alignas(32) RightNodeSearch {
+  Cost slackBase;            // outside the tree: recorded slack plus
+                             // potentialChange at the time it was recorded,
+                             // or UNRECORDED_SLACK; inside:
+                             // IN_TREE_SLACK_BASE plus the potentialChange at
+                             // which it joined
+  Cost rightPotential;       // deferred potential changes only: equal to
+                             // state.rightPotential[j]
+  int32_t slackLeftNode;     // the left node whose entry gave the slack,
+                             // UNMATCHED, or IN_TREE
+  int32_t slackEdgeIndex;    // position of that entry in its list when
+                             // recorded; read only where slackLeftNode is a
+                             // left node, never reset
+  int32_t rightReachedFrom;  // the left node that attached it to the tree,
+                             // or UNMATCHED
+};
+
+// The state of the searches of one call, allocated once and refilled by
+// ResetSearch.
 struct SearchState {
-  std::vector<uint8_t> leftVisited;       // per left node: 1 when it belongs
-                                          // to the search tree, else 0
-  std::vector<int32_t> rightReachedFrom;  // per right node: the left node that
-                                          // attached it to the tree, or
-                                          // UNMATCHED
-  std::vector<Cost> slackBase;            // per right node: recorded slack
-                                          // plus potentialChange at the time
-                                          // it was recorded, or
-                                          // UNRECORDED_SLACK
-  std::vector<int32_t> slackLeftNode;     // per right node: the left node
-                                          // whose entry gave the slack, or
-                                          // UNMATCHED
-  std::vector<int32_t> slackEdgeIndex;    // per right node: position of that
-                                          // entry in its list when recorded;
-                                          // read only where slackLeftNode is
-                                          // set, never reset
-  std::vector<Cost> visitChange;          // per left node of the tree: the
-                                          // potentialChange when it joined
-                                          // (deferred potential changes only)
-  std::vector<int32_t> leftNodeQueue;     // every left node of the tree, in
-                                          // the order it joined; the nodes
-                                          // from queueHead on wait to be
-                                          // scanned
+  std::vector<uint8_t> leftVisited;    // per left node: 1 when it belongs
+                                       // to the search tree, else 0
+  std::vector<RightNodeSearch> right;  // per right node
+  std::vector<Cost> visitChange;       // per left node of the tree: the
+                                       // potentialChange when it joined
+                                       // (deferred potential changes only)
+  std::vector<int32_t> leftNodeQueue;  // every left node of the tree, in
+                                       // the order it joined; the nodes
+                                       // from queueHead on wait to be
+                                       // scanned
   std::size_t queueHead = 0;
   std::vector<int32_t> touchedRightNodes;  // right nodes whose entries above
                                            // differ from their reset values
@@ -92,6 +118,9 @@ struct SearchState {
   Cost lowestRightBase = INFINITE_SLACK;
   int32_t freeRightNode = UNMATCHED;  // the unmatched right node the tree
                                       // reached, or UNMATCHED
+  bool prefetchesRightNodes = false;  // whether the slack scan asks ahead for
+                                      // the right nodes' data (see
+                                      // CreateSearchState)
 };
 
 // The policy part of a solver whose searches may use every entry: it has no
@@ -100,19 +129,30 @@ struct EveryEntryUsable {
   static constexpr bool FILTERS_ENTRIES = false;
 };
 
+// The size of the per right node data, in bytes, above which the slack scan
+// asks for them ahead (about what a core's second-level cache holds).
+inline constexpr std::size_t PREFETCH_THRESHOLD = std::size_t{1} << 20;
+
+// Creates the search state for the potentials of `state`.
 template <typename Policy>
-inline SearchState CreateSearchState(int32_t n) {
-  const std::size_t size = static_cast<std::size_t>(n);
+inline SearchState CreateSearchState(const MatchingState& state) {
+  const std::size_t size = static_cast<std::size_t>(state.n);
   SearchState search;
   search.leftVisited.assign(size, 0);
-  search.rightReachedFrom.assign(size, UNMATCHED);
-  search.slackBase.assign(size, Policy::UNRECORDED_SLACK);
-  search.slackLeftNode.assign(size, UNMATCHED);
-  search.slackEdgeIndex.assign(size, 0);
+  search.right.resize(size);
+  for (std::size_t j = 0; j < size; ++j) {
+    search.right[j] =
+        RightNodeSearch{Policy::UNRECORDED_SLACK, state.rightPotential[j],
+                        UNMATCHED, 0, UNMATCHED};
+  }
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     search.visitChange.assign(size, 0);
   }
   search.leftNodeQueue.reserve(size);
+  // Asking ahead pays only when the right nodes' data do not stay in the
+  // caches anyway; for smaller n it only adds work.
+  search.prefetchesRightNodes =
+      size * sizeof(RightNodeSearch) > PREFETCH_THRESHOLD;
   return search;
 }
 
@@ -123,16 +163,19 @@ enum class SearchOutcome {
 };
 
 // Every slack back to UNRECORDED_SLACK, every slackLeftNode and
-// rightReachedFrom to UNMATCHED, every leftVisited to 0, the queue emptied.
-// Only the entries the previous search touched differ from those values: the
-// left nodes of its tree and the right nodes in touchedRightNodes.
+// rightReachedFrom to UNMATCHED (which also clears the tree marks), every
+// leftVisited to 0, the queue emptied. Only the entries the previous search
+// touched differ from those values: the left nodes of its tree and the right
+// nodes in touchedRightNodes, which hold every right node that was reached,
+// recorded or marked.
 template <typename Policy>
 inline void ResetSearch(SearchState& search) {
   for (const int32_t i : search.leftNodeQueue) search.leftVisited[i] = 0;
   for (const int32_t j : search.touchedRightNodes) {
-    search.rightReachedFrom[j] = UNMATCHED;
-    search.slackBase[j] = Policy::UNRECORDED_SLACK;
-    search.slackLeftNode[j] = UNMATCHED;
+    RightNodeSearch& right = search.right[j];
+    right.rightReachedFrom = UNMATCHED;
+    right.slackBase = Policy::UNRECORDED_SLACK;
+    right.slackLeftNode = UNMATCHED;
   }
   search.leftNodeQueue.clear();
   search.queueHead = 0;
@@ -144,13 +187,14 @@ inline void ResetSearch(SearchState& search) {
   search.freeRightNode = UNMATCHED;
 }
 
-inline bool InTree(const MatchingState& state, const SearchState& search,
-                   int32_t j) {
-  const int32_t partner = state.rightMatchedTo[j];
-  return partner != UNMATCHED && search.leftVisited[partner] != 0;
+// Whether the right node of `right` is inside the tree: matched, with its
+// partner in the tree.
+inline bool InTree(const RightNodeSearch& right) {
+  return right.slackLeftNode == IN_TREE;
 }
 
-// Left node i joins the tree and the queue.
+// Left node i joins the tree and the queue, and with it its partner, which
+// was attached before and so is in touchedRightNodes already.
 template <typename Policy>
 inline void Visit(const MatchingState& state, SearchState& search, int32_t i) {
   search.leftVisited[i] = 1;
@@ -165,6 +209,9 @@ inline void Visit(const MatchingState& state, SearchState& search, int32_t i) {
     search.lowestRightBase =
         std::min(search.lowestRightBase,
                  state.rightPotential[j] + search.potentialChange);
+    RightNodeSearch& right = search.right[j];
+    right.slackLeftNode = IN_TREE;
+    right.slackBase = IN_TREE_SLACK_BASE + search.potentialChange;
   }
 }
 
@@ -178,38 +225,40 @@ inline void StartSearch(const MatchingState& state, SearchState& search,
   search.freeRightNode = UNMATCHED;
 }
 
-// The current potential of right node j. With deferred changes, a right node
-// inside the tree still owes what its partner has not been given yet (see
-// ChangePotentials); every other potential is stored as it is.
+// The stored rightPotential of right node j, whose record is `right`.
 template <typename Policy>
-inline Cost CurrentRightPotential(const MatchingState& state,
-                                  const SearchState& search, int32_t j) {
+inline Cost StoredRightPotential(const MatchingState& state,
+                                 const RightNodeSearch& right, int32_t j) {
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
-    const int32_t partner = state.rightMatchedTo[j];
-    if (partner != UNMATCHED && search.leftVisited[partner] != 0) {
-      return state.rightPotential[j] -
-             (search.potentialChange - search.visitChange[partner]);
-    }
+    return right.rightPotential;
+  } else {
+    return state.rightPotential[j];
   }
-  return state.rightPotential[j];
 }
 
-// The current right potentials, read as rightPotential[j].
+// The current potential of right node j. With deferred changes, a right node
+// inside the tree still owes what its partner has not been given yet (see
+// ChangePotentials): the change made since it joined with its partner, at
+// the change kept in its record. Every other potential is stored as it is.
 template <typename Policy>
-struct CurrentRightPotentials {
-  const MatchingState& state;
-  const SearchState& search;
-  Cost operator[](int32_t j) const {
-    return CurrentRightPotential<Policy>(state, search, j);
+inline Cost CurrentRightPotential(const MatchingState& state,
+                                  const SearchState& search,
+                                  const RightNodeSearch& right, int32_t j) {
+  if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
+    if (InTree(right)) {
+      const Cost joinedAtChange = right.slackBase - IN_TREE_SLACK_BASE;
+      return right.rightPotential - (search.potentialChange - joinedAtChange);
+    }
   }
-};
+  return StoredRightPotential<Policy>(state, right, j);
+}
 
 // Right node j, reached from left node i, joins the tree: it ends the
 // augmenting path when it is free, else its partner joins the queue.
 template <typename Policy>
 inline void AttachRightNode(const MatchingState& state, SearchState& search,
                             int32_t j, int32_t i) {
-  search.rightReachedFrom[j] = i;
+  search.right[j].rightReachedFrom = i;
   const int32_t partner = state.rightMatchedTo[j];
   if (partner == UNMATCHED) {
     search.freeRightNode = j;
@@ -230,8 +279,7 @@ template <typename Policy>
 inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
                             int32_t i) {
   std::vector<Entry>& list = state.graph[i];
-  const std::vector<Cost>& leftPotential = state.leftPotential;
-  const CurrentRightPotentials<Policy> rightPotential{state, search};
+  const Cost leftPotential = state.leftPotential[i];
   std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
   for (int32_t k = 0; k < tightEdgeCount[i];) {
     const Entry& edge = list[k];
@@ -241,17 +289,21 @@ inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
         ++k;
         continue;
       }
-    } else {
-      GRAPHOPT_CHECK(edge.cost - leftPotential[i] - rightPotential[j] >= 0);
     }
-    if (edge.cost > leftPotential[i] + rightPotential[j]) {
+    const RightNodeSearch& right = search.right[j];
+    const Cost rightPotential =
+        CurrentRightPotential<Policy>(state, search, right, j);
+    if constexpr (!Policy::FILTERS_ENTRIES) {
+      GRAPHOPT_CHECK(edge.cost - leftPotential - rightPotential >= 0);
+    }
+    if (edge.cost > leftPotential + rightPotential) {
       // stale: swap it with the last entry of the shortened prefix and look
       // at position k again
       --tightEdgeCount[i];
       std::swap(list[k], list[tightEdgeCount[i]]);
       continue;
     }
-    if (search.rightReachedFrom[j] == UNMATCHED) {
+    if (right.rightReachedFrom == UNMATCHED) {
       search.touchedRightNodes.push_back(j);
       AttachRightNode<Policy>(state, search, j, i);
     }
@@ -259,15 +311,16 @@ inline void ScanTightPrefix(typename Policy::State& state, SearchState& search,
   }
 }
 
+// How many entries ahead the slack scan asks for the records it will read.
+inline constexpr int32_t SLACK_SCAN_LOOKAHEAD = 8;
+
 // Records the slack of entry k of left node i, for right node j.
-inline void RecordSlack(SearchState& search, int32_t j, int32_t i, int32_t k,
-                        Cost base) {
-  if (search.slackLeftNode[j] == UNMATCHED) {
-    search.touchedRightNodes.push_back(j);
-  }
-  search.slackBase[j] = base;
-  search.slackLeftNode[j] = i;
-  search.slackEdgeIndex[j] = k;
+inline void RecordSlack(SearchState& search, RightNodeSearch& right, int32_t j,
+                        int32_t i, int32_t k, Cost base) {
+  if (right.slackLeftNode == UNMATCHED) search.touchedRightNodes.push_back(j);
+  right.slackBase = base;
+  right.slackLeftNode = i;
+  right.slackEdgeIndex = k;
   search.slackQueue.push(base, j);
 }
 
@@ -279,35 +332,55 @@ inline void RecordSlack(SearchState& search, int32_t j, int32_t i, int32_t k,
 template <typename Policy>
 inline void ScanSlackEntries(typename Policy::State& state, SearchState& search,
                              int32_t i) {
+  // plain pointers and locals: the stores into the records and the queue
+  // would otherwise make the compiler reload them for every entry
   std::vector<Entry>& list = state.graph[i];
+  Entry* const entries = list.data();
+  RightNodeSearch* const records = search.right.data();
   std::vector<int32_t>& tightEdgeCount = state.tightEdgeCount;
+  const Cost leftPotential = state.leftPotential[i];
+  const Cost potentialChange = search.potentialChange;
+  const bool prefetches = search.prefetchesRightNodes;
   const int32_t size = static_cast<int32_t>(list.size());
   for (int32_t k = tightEdgeCount[i]; k < size; ++k) {
-    const int32_t j = list[k].rightNode;
-    if (InTree(state, search, j)) continue;
-    const Cost reducedCost =
-        list[k].cost - state.rightPotential[j] - state.leftPotential[i];
-    if constexpr (!Policy::FILTERS_ENTRIES) GRAPHOPT_CHECK(reducedCost >= 0);
-    const Cost base = reducedCost + search.potentialChange;
-    if (base >= search.slackBase[j]) continue;
+    if (prefetches && k + SLACK_SCAN_LOOKAHEAD < size) {
+      const int32_t ahead = entries[k + SLACK_SCAN_LOOKAHEAD].rightNode;
+      __builtin_prefetch(&records[ahead]);
+      if constexpr (!Policy::DEFERS_POTENTIAL_CHANGES) {
+        __builtin_prefetch(&state.rightPotential[ahead]);
+      }
+    }
+    // Right nodes inside the tree are passed over by the comparison with
+    // their IN_TREE_SLACK_BASE; their stored potential may still owe
+    // deferred changes, so the check of the reduced cost leaves them out.
+    const Entry entry = entries[k];
+    const int32_t j = entry.rightNode;
+    RightNodeSearch& right = records[j];
+    const Cost reducedCost = entry.cost -
+                             StoredRightPotential<Policy>(state, right, j) -
+                             leftPotential;
+    if constexpr (!Policy::FILTERS_ENTRIES) {
+      GRAPHOPT_CHECK(reducedCost >= 0 || InTree(right));
+    }
+    const Cost base = reducedCost + potentialChange;
+    if (base >= right.slackBase) continue;
     if constexpr (Policy::FILTERS_ENTRIES) {
       if (Policy::ParksSlackEntry(state, i, j)) {
         // into the prefix, its slack unrecorded; the entry now at k was
         // scanned already
         const int32_t t = tightEdgeCount[i];
-        if (k != t) std::swap(list[k], list[t]);
+        if (k != t) std::swap(entries[k], entries[t]);
         tightEdgeCount[i] = t + 1;
         continue;
       }
     }
-    RecordSlack(search, j, i, k, base);
+    RecordSlack(search, right, j, i, k, base);
   }
 }
 
-inline bool IsCurrent(const MatchingState& state, const SearchState& search,
-                      const SlackQueue::Item& item) {
-  return item.key == search.slackBase[item.rightNode] &&
-         !InTree(state, search, item.rightNode);
+inline bool IsCurrent(const SearchState& search, const SlackQueue::Item& item) {
+  const RightNodeSearch& right = search.right[item.rightNode];
+  return !InTree(right) && item.key == right.slackBase;
 }
 
 // The smallest slack over the right nodes outside the tree, at the lowest
@@ -317,10 +390,9 @@ inline bool IsCurrent(const MatchingState& state, const SearchState& search,
 // is never the smallest while a recorded one exists (vocabulary.h, 6), so an
 // empty queue is exactly the case in which the smallest slack has no
 // recorded entry: no slack is left to close. Returns false then.
-inline bool FindMinimumSlack(const MatchingState& state, SearchState& search,
-                             Cost& minimumSlack) {
+inline bool FindMinimumSlack(SearchState& search, Cost& minimumSlack) {
   while (!search.slackQueue.empty() &&
-         !IsCurrent(state, search, search.slackQueue.top())) {
+         !IsCurrent(search, search.slackQueue.top())) {
     search.slackQueue.pop();
   }
   if (search.slackQueue.empty()) return false;
@@ -368,13 +440,16 @@ inline void ChangePotentials(MatchingState& state, SearchState& search,
 // Applies the potential changes owed to the left nodes of the tree and
 // their partners (see ChangePotentials); runs before the matching changes.
 template <typename Policy>
-inline void SettlePotentials(MatchingState& state, const SearchState& search) {
+inline void SettlePotentials(MatchingState& state, SearchState& search) {
   if constexpr (Policy::DEFERS_POTENTIAL_CHANGES) {
     for (const int32_t i : search.leftNodeQueue) {
       const Cost owed = search.potentialChange - search.visitChange[i];
       state.leftPotential[i] += owed;
       const int32_t j = state.leftMatchedTo[i];
-      if (j != UNMATCHED) state.rightPotential[j] -= owed;
+      if (j != UNMATCHED) {
+        state.rightPotential[j] -= owed;
+        search.right[j].rightPotential -= owed;
+      }
     }
   }
 }
@@ -413,7 +488,7 @@ template <typename Policy>
 inline DualStepOutcome MakeDualStep(MatchingState& state, SearchState& search) {
   ++state.dualStepCount;
   Cost minimumSlack = 0;
-  if (!FindMinimumSlack(state, search, minimumSlack)) {
+  if (!FindMinimumSlack(search, minimumSlack)) {
     return DualStepOutcome::kNoSlackToClose;
   }
   GRAPHOPT_CHECK(minimumSlack >= 0);
@@ -428,10 +503,10 @@ inline DualStepOutcome MakeDualStep(MatchingState& state, SearchState& search) {
          search.slackQueue.top().key == search.potentialChange) {
     const SlackQueue::Item item = search.slackQueue.top();
     search.slackQueue.pop();
-    if (!IsCurrent(state, search, item)) continue;
+    if (!IsCurrent(search, item)) continue;
     const int32_t j = item.rightNode;
-    const int32_t i = search.slackLeftNode[j];
-    PromoteRecordedEntry<Policy>(state, i, search.slackEdgeIndex[j]);
+    const int32_t i = search.right[j].slackLeftNode;
+    PromoteRecordedEntry<Policy>(state, i, search.right[j].slackEdgeIndex);
     if (search.freeRightNode == UNMATCHED) {
       AttachRightNode<Policy>(state, search, j, i);
     }
@@ -449,6 +524,12 @@ inline SearchOutcome GrowSearchTree(typename Policy::State& state,
   while (true) {
     while (search.queueHead < leftNodeQueue.size()) {
       const int32_t currentLeftNode = leftNodeQueue[search.queueHead++];
+      if (search.queueHead + 1 < leftNodeQueue.size()) {
+        __builtin_prefetch(&state.graph[leftNodeQueue[search.queueHead + 1]]);
+      }
+      if (search.queueHead < leftNodeQueue.size()) {
+        __builtin_prefetch(state.graph[leftNodeQueue[search.queueHead]].data());
+      }
       if (state.tightEdgeCount[currentLeftNode] > 0) {
         ScanTightPrefix<Policy>(state, search, currentLeftNode);
         if (search.freeRightNode != UNMATCHED) {
@@ -478,7 +559,7 @@ inline void FlipAugmentingPath(MatchingState& state,
   ++state.currentMatchingCardinality;
   int32_t j = search.freeRightNode;
   while (j != UNMATCHED) {
-    const int32_t i = search.rightReachedFrom[j];
+    const int32_t i = search.right[j].rightReachedFrom;
     const int32_t next = state.leftMatchedTo[i];
     state.rightMatchedTo[j] = i;
     state.leftMatchedTo[i] = j;

@@ -77,16 +77,15 @@ SearchOutcome RunSearch(MatchingState& state, SearchState& search,
 
 // Both entry points inline the whole call, so that the state of the plain
 // call stays local to it.
-[[gnu::always_inline]] inline bool Solve(int32_t n, std::vector<Edge>& edges,
+[[gnu::always_inline]] inline bool Solve(int32_t n, std::span<const Edge> edges,
                                          PerfectMatchingState& state) {
   if (!TakeCostGraph(state, n, edges, SelfEdges::kKeep)) return false;
   ComputeInitialPotentials(state, edges);
-  std::vector<Edge>().swap(edges);
   BuildTightPrefixes(state);
   MatchGreedily(state);
 
   if (state.currentMatchingCardinality < n) {
-    SearchState search = CreateSearchState<PerfectMatchingSearch>(n);
+    SearchState search = CreateSearchState<PerfectMatchingSearch>(state);
     for (const int32_t startingLeftNode : StartingOrder(state)) {
       ++state.searchCount;
       if (RunSearch(state, search, startingLeftNode) !=
@@ -101,13 +100,13 @@ SearchOutcome RunSearch(MatchingState& state, SearchState& search,
 
 }  // namespace
 
-bool SolvePerfectMatching(int32_t n, std::vector<Edge> edges,
+bool SolvePerfectMatching(int32_t n, std::span<const Edge> edges,
                           PerfectMatchingState& state) {
   return Solve(n, edges, state);
 }
 
 std::vector<int32_t> MinimumWeightPerfectMatching(int32_t n,
-                                                  std::vector<Edge> edges) {
+                                                  std::span<const Edge> edges) {
   PerfectMatchingState state;
   if (!Solve(n, edges, state)) return {};
   return std::move(state.leftMatchedTo);

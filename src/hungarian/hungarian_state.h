@@ -5,6 +5,7 @@
 #define GRAPHOPT_HUNGARIAN_STATE_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "graphopt.h"
@@ -20,7 +21,7 @@ struct PerfectMatchingState : MatchingState {
 // whether a perfect matching was found; it is then state.leftMatchedTo. The
 // state holds the lists, potentials and prefixes as the call left them
 // whenever the cost graph could be built with n > 0, else it stays empty.
-bool SolvePerfectMatching(int32_t n, std::vector<Edge> edges,
+bool SolvePerfectMatching(int32_t n, std::span<const Edge> edges,
                           PerfectMatchingState& state);
 
 }  // namespace graphopt

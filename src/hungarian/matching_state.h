@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct MatchingState {
 // Builds the cost graph of `edges` into `state`. Returns false when there is
 // none, or when it has no node: the solver's result is then empty.
 inline bool TakeCostGraph(MatchingState& state, int32_t n,
-                          const std::vector<Edge>& edges, SelfEdges selfEdges) {
+                          std::span<const Edge> edges, SelfEdges selfEdges) {
   std::optional<CostGraph> graph = BuildCostGraph(n, edges, selfEdges);
   if (!graph || n == 0) return false;
   state.n = n;
@@ -56,7 +57,7 @@ inline bool TakeCostGraph(MatchingState& state, int32_t n,
 // edges give the same minima as the entries, except that the Hamiltonian
 // path solver's self-edges, left out of its graph, take part here.
 inline void ComputeInitialPotentials(MatchingState& state,
-                                     const std::vector<Edge>& edges) {
+                                     std::span<const Edge> edges) {
   const int32_t n = state.n;
   state.leftPotential.assign(static_cast<std::size_t>(n), INFINITE_SLACK);
   for (int32_t i = 0; i < n; ++i) {

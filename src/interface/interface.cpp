@@ -1,8 +1,8 @@
-// The exported functions: copy the caller's records in, run a solver, copy
-// its result out. Nothing thrown inside ever leaves an export.
+// The exported functions: run a solver on the caller's records, copy its
+// result out. Nothing thrown inside ever leaves an export.
 #include <algorithm>
 #include <cstddef>
-#include <utility>
+#include <span>
 #include <vector>
 
 #include "graphopt.h"
@@ -13,20 +13,22 @@
 
 namespace {
 
-// Runs `solver` on a copy of the caller's edges and writes its result to
-// result[0 .. n-1]. Returns 1 when the solver found a solution, else 0 with
-// `result` untouched: no solution, negative sizes, or memory running out.
+// Runs `solver` on the caller's edges, read in place, and writes its result
+// to result[0 .. n-1]. Returns 1 when the solver found a solution, else 0
+// with `result` untouched: no solution, negative sizes, or memory running
+// out.
 template <typename Solver>
 int32_t SolveAtBoundary(Solver solver, int32_t n, int32_t edgeCount,
                         const Edge* edges, int32_t* result) noexcept {
   try {
     if (n < 0 || edgeCount < 0) return 0;
-    std::vector<Edge> edgeList;
+    std::span<const Edge> edgeList;
     if (edgeCount > 0) {
       // the end is formed with a 64-bit count
-      edgeList.assign(edges, edges + static_cast<std::ptrdiff_t>(edgeCount));
+      edgeList = std::span<const Edge>(
+          edges, edges + static_cast<std::ptrdiff_t>(edgeCount));
     }
-    const std::vector<int32_t> solution = solver(n, std::move(edgeList));
+    const std::vector<int32_t> solution = solver(n, edgeList);
     if (solution.size() != static_cast<std::size_t>(n) || n == 0) return 0;
     std::copy(solution.begin(), solution.end(), result);
     return 1;
@@ -42,9 +44,8 @@ extern "C" {
 GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
     int32_t n, int32_t edgeCount, const Edge* edges, int32_t* result) noexcept {
   return SolveAtBoundary(
-      [](int32_t nodeCount, std::vector<Edge> edgeList) {
-        return graphopt::MinimumWeightPerfectMatching(nodeCount,
-                                                      std::move(edgeList));
+      [](int32_t nodeCount, std::span<const Edge> edgeList) {
+        return graphopt::MinimumWeightPerfectMatching(nodeCount, edgeList);
       },
       n, edgeCount, edges, result);
 }
@@ -52,9 +53,8 @@ GRAPHOPT_API int32_t HungarianMinimumWeightPerfectMatching(
 GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
     int32_t n, int32_t edgeCount, const Edge* edges, int32_t* result) noexcept {
   return SolveAtBoundary(
-      [](int32_t nodeCount, std::vector<Edge> edgeList) {
-        return graphopt::MinimumWeightHamiltonianPath(nodeCount,
-                                                      std::move(edgeList));
+      [](int32_t nodeCount, std::span<const Edge> edgeList) {
+        return graphopt::MinimumWeightHamiltonianPath(nodeCount, edgeList);
       },
       n, edgeCount, edges, result);
 }

@@ -23,6 +23,17 @@
 
 namespace graphopt_test {
 
+// The order in which the records of an instance are handed over. The cost
+// graph takes the records as they come when every left node's records come
+// in ascending right node order (the two ordered orders, as long as no pair
+// repeats), and buckets them otherwise.
+enum class EdgeOrder {
+  kShuffled,
+  kByLeftNode,         // left node by left node, right nodes ascending
+  kByRightNode,        // right node by right node, left nodes ascending
+  kByLeftNodeOneSwap,  // kByLeftNode with two neighbouring records swapped
+};
+
 // How an instance is drawn.
 struct InstanceShape {
   int32_t minimumNodes = 1;
@@ -33,6 +44,7 @@ struct InstanceShape {
   bool plantPermutation = false;  // guarantees a perfect matching
   double duplicateChance = 0.0;   // per edge: repeat it with another cost
   double outOfRangeChance = 0.0;  // per edge: add a record with a bad end
+  EdgeOrder order = EdgeOrder::kShuffled;
 };
 
 inline Instance DrawInstance(std::mt19937& random, const InstanceShape& shape) {
@@ -68,7 +80,26 @@ inline Instance DrawInstance(std::mt19937& random, const InstanceShape& shape) {
       }
     }
   }
-  std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+  switch (shape.order) {
+    case EdgeOrder::kShuffled:
+      std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+      break;
+    case EdgeOrder::kByLeftNode:
+      break;
+    case EdgeOrder::kByRightNode:
+      std::stable_sort(instance.edges.begin(), instance.edges.end(),
+                       [](const Edge& a, const Edge& b) {
+                         return a.rightNode < b.rightNode;
+                       });
+      break;
+    case EdgeOrder::kByLeftNodeOneSwap:
+      if (instance.edges.size() >= 2) {
+        const std::size_t k = std::uniform_int_distribution<std::size_t>(
+            0, instance.edges.size() - 2)(random);
+        std::swap(instance.edges[k], instance.edges[k + 1]);
+      }
+      break;
+  }
   return instance;
 }
 

@@ -32,6 +32,18 @@ const ComparisonCase kCases[] = {
     {"DenseWide", {10, 40, 0.9, 0, 1000000, false, 0.0, 0.0}, 300},
     {"DenseNegative", {10, 30, 0.7, -1000, 1000, true, 0.1, 0.0}, 500},
     {"AllEqual", {1, 20, 0.5, 7, 7, true, 0.0, 0.0}, 300},
+    // records in list order: the cost graph takes them as they come
+    {"DenseByLeftNode",
+     {20, 60, 1.0, 0, 50, false, 0.0, 0.0,
+      graphopt_test::EdgeOrder::kByLeftNode},
+     100},
+    {"SparseByRightNode",
+     {5, 40, 0.1, 0, 20, true, 0.0, 0.05,
+      graphopt_test::EdgeOrder::kByRightNode},
+     500},
+    // many searches with large trees, and a search state of many nodes
+    {"DenseLarger", {150, 200, 1.0, 0, 1000, false, 0.0, 0.0}, 4},
+    {"SparseLarger", {1500, 2500, 0.003, 0, 100, true, 0.05, 0.01}, 3},
 };
 
 void PrintTo(const ComparisonCase& c, std::ostream* out) { *out << c.name; }

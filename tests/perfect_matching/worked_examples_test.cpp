@@ -256,7 +256,8 @@ TEST(WorkedExamplesNoResult, TwoLeftNodesShareTheirOnlyRightNode) {
 
 TEST(WorkedExamplesNoResult, ZeroNodes) {
   EXPECT_TRUE(MinimumWeightPerfectMatching(0, {}).empty());
-  EXPECT_TRUE(MinimumWeightPerfectMatching(0, {{0, 0, 1}}).empty());
+  EXPECT_TRUE(
+      MinimumWeightPerfectMatching(0, std::vector<Edge>{{0, 0, 1}}).empty());
 }
 
 }  // namespace
