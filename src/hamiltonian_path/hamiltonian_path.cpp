@@ -135,7 +135,7 @@ bool RemembersPredecessor(const PathState& state, const CutMemory& cuts,
 void CollectAugmentingPath(HamiltonianPathState& state) {
   state.changedLinks.clear();
   for (int32_t j = state.search.freeRightNode; j != UNMATCHED;) {
-    const int32_t i = state.search.rightReachedFrom[j];
+    const int32_t i = state.search.right[j].rightReachedFrom;
     state.changedLinks.push_back(
         {i, state.pathStart[i], state.pathPosition[i]});
     j = state.leftMatchedTo[i];
