@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs graphopt the way C libraries are installed, under the directories
 # of GNUInstallDirs: the header, the shared library with its SONAME links (on
 # Windows the DLL in bin and its import library in lib), a CMake package

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails the configure step unless the version macros of include/graphopt.h
 # are the project's version: GRAPHOPT_VERSION_MAJOR, _MINOR and _PATCH equal
 # PROJECT_VERSION_MAJOR, _MINOR and _PATCH, and GRAPHOPT_VERSION is the

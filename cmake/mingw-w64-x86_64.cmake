@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles graphopt for 64-bit Windows with Debian's mingw-w64 GCC
 # (package g++-mingw-w64-x86-64) and runs the built programs under Wine:
 #

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * graphopt: combinatorial optimisation on weighted graphs, behind a plain C
  * interface.

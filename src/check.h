@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Invariant checks of the solvers.
 //
 // GRAPHOPT_CHECK is on in every build type: it does not look at NDEBUG. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-state checks of the solvers' results, as predicates that tests,
 // fuzz targets and benchmarks call. The solvers themselves do not run them:
 // each costs a pass over the whole input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words every routine of the library shares: node and cost types, the
 // sentinels, and the limits that keep the arithmetic exact.
 #ifndef GRAPHOPT_VOCABULARY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of the graphopt tool. Each command lives in its own file and
 // is listed once in the table of tools/graphopt.cpp.
 #ifndef GRAPHOPT_TOOLS_COMMAND_H

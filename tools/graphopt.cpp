@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // graphopt: the command-line tool. Runs one command of the table below on
 // problem files; each command lives in its own file.
 #include <cstdio>

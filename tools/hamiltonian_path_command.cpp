@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // graphopt path FILE: a Hamiltonian path of low cost that ends at the last
 // node, from a TSPLIB file (explicit weights or coordinates) or the plain
 // edge-list format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // graphopt sequence FILE: an order of all nodes that keeps precedences, from
 // a TSPLIB sequential ordering (SOP) or asymmetric (ATSP) file, or an edge
 // list with a list of precedences; found by the library's whole pipeline:

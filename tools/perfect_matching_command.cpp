@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // graphopt match FILE: minimum-weight perfect matching of an assignment
 // problem, in the DIMACS assignment format, the plain edge-list format or as
 // a dense cost matrix, which may be rectangular.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // graphopt successors FILE: the potential direct successors of every node
 // under a matrix of precedence constraints.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "problem_reader.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading problem files for the graphopt tool: a line-oriented tokenizer that
 // knows the file name and line number of every token, the errors it reports,
 // and the plain edge-list format that every command can read.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # clang-tidy over the library's sources (src/) with the checks of .clang-tidy,
 # where the set is explained; any finding fails the step. The `tidy` preset
 # only configures, for the compile commands; nothing is built.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Memory errors, undefined behaviour, leaks, data races and hostile input:
 #   1. the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #      with LeakSanitizer on (build-asan), every early exit of every export

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The 64-bit Windows build: graphopt.dll and the whole test suite
 # cross-compiled with mingw-w64 (the `windows` preset, through
 # cmake/mingw-w64-x86_64.cmake), the tests run under Wine through ctest, one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Python package installs offline with Debian's pip and setuptools into a
 # virtual environment, carrying a copy of the library just built, and works
 # from there without GRAPHOPT_LIBRARY. (Installing the C library itself and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hamiltonian path solver time on the TSPLIB asymmetric instances (with the
 // tour cost over the published optimum) and on seeded random sparse directed
 // graphs that contain a Hamiltonian cycle. Each timed run copies the edge

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ImproveHamiltonianPath, called as a host calls it, on three families in one
 // run:
 //   atsp/NAME    the TSPLIB asymmetric instances, started from the links of

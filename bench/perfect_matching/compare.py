@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs the whole matching comparison and prints the table of
 bench/README.md: graphopt, LEMON's NetworkSimplex (both in perfect_matching_bench)
 and SciPy's min_weight_full_bipartite_matching, plus linear_sum_assignment on the

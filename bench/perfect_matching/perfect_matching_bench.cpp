@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Minimum-weight perfect matching: graphopt against LEMON's NetworkSimplex on
 // the assignment as a min-cost flow, on seeded random instances that always
 // have a perfect matching. Only the solver is timed: each instance is made

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Solves instance files of perfect_matching_bench with SciPy and prints, per
 file, one JSON line with its optimal cost and the solvers' times.
 

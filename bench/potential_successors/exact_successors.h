@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The peer of the potential successors benchmark: the exact relation by a
 // bit-parallel transitive closure.
 #ifndef GRAPHOPT_BENCH_EXACT_SUCCESSORS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Potential successors on n x n constraint matrices of the DAG families, in
 // one run: this build's routine, the baseline library's export (loaded from
 // its file, when --baseline=FILE names one), the exact relation by a

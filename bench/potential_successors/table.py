@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints the potential successors table of bench/README.md from the JSON of
 a run of potential_successors_bench (--benchmark_out=FILE
 --benchmark_out_format=json, with --benchmark_repetitions: the medians are

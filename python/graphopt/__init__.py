@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Python binding of graphopt, combinatorial optimisation on weighted graphs.
 
 Pure Python over ctypes: it loads the graphopt shared library (see

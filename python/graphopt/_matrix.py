@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Cost-matrix entry points of perfect_matching, with the signatures, return
 types and errors of SciPy's functions of the same names:
 

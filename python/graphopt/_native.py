@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finding and loading the graphopt shared library through ctypes.
 
 The library is looked for in this order, and the first file that loads and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cost_graph/cost_graph.h"
 
 #include <algorithm>

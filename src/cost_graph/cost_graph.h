@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost graph both matching solvers search: for every left node, its list
 // of (right node, cost) entries.
 #ifndef GRAPHOPT_COST_GRAPH_H

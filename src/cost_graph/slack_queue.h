@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorded slacks of one augmenting search, smallest first.
 #ifndef GRAPHOPT_SLACK_QUEUE_H
 #define GRAPHOPT_SLACK_QUEUE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hamiltonian_path/hamiltonian_path.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Minimum-weight Hamiltonian path ending at the highest-numbered node, found
 // as a cycle-avoiding perfect matching of every node (as predecessor) to its
 // successor.

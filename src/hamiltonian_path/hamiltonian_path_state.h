@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Hamiltonian path solver's state and its phases, for code that follows
 // a call step by step (tests and benchmarks). MinimumWeightHamiltonianPath
 // runs the same phases:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hamiltonian_path/improve_path.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Improvement of a Hamiltonian path ending at the highest-numbered node: cycle
 // patching and precedence repair of a start, then local search with segment
 // exchanges and iterated local search with segment-swap kicks.

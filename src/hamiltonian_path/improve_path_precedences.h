@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Precedences among the nodes of a path: which node must come somewhere
 // before which, and the tests the path improvement runs against them.
 #ifndef GRAPHOPT_IMPROVE_PATH_PRECEDENCES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hamiltonian_path/potential_successors.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Potential direct successors under precedence constraints.
 #ifndef GRAPHOPT_POTENTIAL_SUCCESSORS_H
 #define GRAPHOPT_POTENTIAL_SUCCESSORS_H

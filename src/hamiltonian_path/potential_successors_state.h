@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inner state of the potential successors routine: the chains and the
 // reachability table the marks are read from. Tests and benchmarks include
 // this header; the library's callers do not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The augmenting search that both matching solvers run: from one unmatched
 // left node, grow a tree breadth-first over tight entries, make dual steps
 // (potential changes by the smallest slack) when it can grow no further, and

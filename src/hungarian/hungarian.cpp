@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hungarian/hungarian.h"
 
 #include <algorithm>

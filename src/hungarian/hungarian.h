@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Minimum-weight perfect matching on a sparse bipartite graph.
 #ifndef GRAPHOPT_HUNGARIAN_H
 #define GRAPHOPT_HUNGARIAN_H

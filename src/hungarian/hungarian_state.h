@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The perfect matching solver run into a state that the caller keeps, for
 // code that reads what a call leaves behind besides its result (tests and
 // benchmarks). MinimumWeightPerfectMatching runs the same code.

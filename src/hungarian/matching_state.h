@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state that both matching solvers keep for one call, and the steps with
 // which both begin: the cost graph, the initial potentials and the tight
 // prefixes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported functions: run a solver on the caller's records, copy its
 // result out. Nothing thrown inside ever leaves an export.
 #include <algorithm>

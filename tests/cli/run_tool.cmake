@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the graphopt tool once and checks its exit code, standard output and
 # standard error. Called by CTest as cmake -P with:
 #   TOOL         the built tool; EMULATOR runs it when cross-compiling

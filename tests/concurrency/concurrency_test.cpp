@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many host threads calling the exports at the same moment, on different
 // inputs and on one shared input: every call must give exactly what the same
 // call gives on a single thread. Large path inputs, each thread with its own

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DMODE=find_package|build_tree|pkg_config -DSOURCE=... -DWORK=...
 #       -DC_COMPILER=... -DCXX_COMPILER=... [-DPREFIX=... -DLIBDIR=...]
 #       [-DGRAPHOPT_DIR=...] [-DGENERATOR=...] [-DPKG_CONFIG=...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DBUILD_DIR=... -DPREFIX=... -DCONFIG=... -DLIBDIR=... -DBINDIR=...
 #       -DINCLUDEDIR=... -DCMAKEDIR=... [-DTOOL=name -DEXAMPLE=file]
 #       [-DREADELF=path]

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host written in C that links the library through its import library (on
  * Windows) or its shared object: the public header must compile as C and the
  * exports must be callable as C functions. Exits 0 when every answer is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the symbol tables of the built library file against the public header.
 #
 #   cmake -DHEADER=include/graphopt.h -DLIBRARY=<file> -DFORMAT=pe|elf

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # graphopt_exported_names(HEADER OUT)
 # Sets OUT to the names of the functions that HEADER declares with
 # GRAPHOPT_API at the start of a line, in header order: the one list of the

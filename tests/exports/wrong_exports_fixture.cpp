@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library whose exports do not match the header: one of the header's
 // functions, one function the header does not declare, and none of the rest.
 // The export checker is run on it and must report both differences.

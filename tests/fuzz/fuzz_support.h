@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: the library, loaded at run time and called by
 // export name as a host calls it; the byte layouts that turn the fuzzer's
 // bytes into the arguments a host passes, in both directions (the seed

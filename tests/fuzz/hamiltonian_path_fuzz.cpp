@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of HungarianMinimumWeightHamiltonianPath. The solver is a
 // heuristic, so 0 proves nothing about the graph; what every answer of 1 must
 // be is a successor of every node, all distinct, each over a given edge

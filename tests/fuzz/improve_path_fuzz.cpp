@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of ImproveHamiltonianPath. The search is a heuristic, so 0
 // proves nothing about a graph with valid precedences; what every call must
 // do: return 0 for negative sizes and for precedences that name a node

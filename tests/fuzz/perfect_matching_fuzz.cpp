@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of HungarianMinimumWeightPerfectMatching: on top of the call
 // contract, the answer must be exact. A dense Hungarian method in 64-bit
 // arithmetic, independent of the library's solver, gives the least total cost

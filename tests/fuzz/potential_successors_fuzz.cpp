@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target of IdentifyPotentialSuccessorsFromTopologicalConstraints. Any
 // matrix, cyclic ones included: the routine writes only the value 1, never on
 // the diagonal, never outside the n x n output, and reads nothing past the

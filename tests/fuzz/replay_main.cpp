@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target without libFuzzer: every file of the given corpus
 // folders (or files), a few byte-flipped variants of each, and a fixed-seed
 // batch of random byte strings. A broken contract aborts the process, so the

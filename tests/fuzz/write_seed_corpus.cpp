@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand-made seeds of the fuzz targets, encoded with the same layout code
 // the targets decode with (fuzz_support.cpp), so the seeds cannot drift from
 // the layout. libFuzzer adds what it finds on top of them.

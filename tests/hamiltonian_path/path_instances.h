@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random directed instances, a pasteable printout of an instance and
 // the checks every Hamiltonian path result must pass, shared by the tests.
 #ifndef GRAPHOPT_TESTS_PATH_INSTANCES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a Hamiltonian path run did and left behind, recorded the same way for
 // the solver (followed phase by phase through its state header) and for the
 // plain transcription, so that tests compare the two field by field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random instances: every result is a set of links of the graph that
 // forms one cycle through all nodes unless the cut budget was spent, the
 // solver agrees with the plain 32-bit transcription wherever that stays in

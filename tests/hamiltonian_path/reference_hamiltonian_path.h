@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain transcription of the Hamiltonian path algorithm in 32-bit
 // arithmetic, without any of the solver's shortcuts (full resets, a linear
 // pass for the minimum slack and for every slack update, a deque of

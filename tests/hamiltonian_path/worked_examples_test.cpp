@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small cases worked by hand that pin down the initial potentials, the tight
 // prefixes, the greedy matching with its partial paths, the attempts and the
 // cuts they lead to.

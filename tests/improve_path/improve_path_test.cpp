@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ImproveHamiltonianPath as a host calls it, linked and loaded from the built
 // file by name: the paths it finds on seeded random problems with and
 // without precedences, local optimality at effort 0 against a brute-force

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random sequencing problems (edges and precedences), the checks every
 // improved path must pass, and the brute-force oracles of the tests.
 #ifndef GRAPHOPT_TESTS_SEQUENCING_INSTANCES_H

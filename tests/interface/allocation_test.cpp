@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory running out inside an export. This program replaces the global
 // operator new (failing_allocator.cpp) with one that fails the k-th
 // allocation of a call, and every allocation of every call below is made to

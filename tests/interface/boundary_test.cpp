@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract of every export at the C boundary, as one table of calls: what
 // each call returns, what it writes into the caller's output buffer, and that
 // nothing before or after the buffer's n elements (and nothing at all when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BuildCostGraph: which records enter, how lists are sorted and compacted,
 // and when there is no graph.
 #include "cost_graph/cost_graph.h"

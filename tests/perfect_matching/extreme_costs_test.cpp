@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Costs at the ends of the 32-bit range, where potentials, reduced costs and
 // totals leave it: the solver must still find the exact optimum, computed
 // here by brute force in 64-bit arithmetic.

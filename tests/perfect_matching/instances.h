@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random matching instances, a brute-force optimum and a pasteable
 // printout of an instance, shared by the matching tests.
 #ifndef GRAPHOPT_TESTS_MATCHING_INSTANCES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random instances of up to 8 nodes, sparse and dense, with repeated
 // pairs and records whose ends lie outside the graph: the solver and the
 // export find a perfect matching over edges of the graph of least total

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solver against the plain 32-bit implementation of the same algorithm
 // (reference_matching.cpp): on inputs inside the 32-bit range, its lazy slack
 // offsets, slack heap, sparse resets and precomputed starting order must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reference_matching.h"
 
 #include <algorithm>

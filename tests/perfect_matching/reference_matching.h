@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain 32-bit implementation of the matching algorithm, step by step,
 // without any of the solver's shortcuts: every search resets every array,
 // finds its starting node and its minimum slack by a pass over all nodes, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small cases worked by hand that pin down the initial potentials, the tight
 // prefixes, the greedy matching, the tie-breaks of the searches and the
 // final state they leave.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A matrix of more than 2^31 - 1 entries: the row, bit row and table offsets
 // must not wrap. Both n x n buffers are reserved without backing memory, so
 // only the pages the constraints and the marks touch are ever allocated (about

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Potential direct successors under precedence constraints: hand-made cases
 // with their chains and marks, the caller's buffer, cyclic input, a seeded
 // comparison with the definition by brute force over all orders, and seeded

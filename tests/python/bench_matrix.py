@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Times graphopt.linear_sum_assignment against SciPy's in the same run, on
 square and wide random matrices, and prints the ratios. Not a test:
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs SciPy's own tests of linear_sum_assignment and
 min_weight_full_bipartite_matching against graphopt's functions of the same
 names: the test files of the installed SciPy are copied into a scratch

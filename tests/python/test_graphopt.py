@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of the Python binding, run against the library named by
 GRAPHOPT_LIBRARY (CTest sets it to the library just built)."""
 

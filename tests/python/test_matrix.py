@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of the cost-matrix entry points linear_sum_assignment and
 min_weight_full_bipartite_matching beyond SciPy's own tests (which
 run_scipy_tests.py runs against them): exactness, the scaling bound,

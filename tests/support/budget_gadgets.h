@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A family of Hamiltonian path inputs that spend the whole cut budget: tiles
 // of one 5-node gadget, found by a seeded search, in which the searches keep
 // closing cycles that the cuts open again. Shared by the tests and the

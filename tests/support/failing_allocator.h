@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A replacement of the global operator new and delete for tests that make an
 // allocation fail on purpose. Linking failing_allocator.cpp into a test
 // program replaces them for the whole program, the library included; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A problem as a host passes it (n and an edge list), printed as C++ that can
 // be pasted into a regression test.
 #ifndef GRAPHOPT_TESTS_INSTANCE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads the built library at run time and resolves exports by name, the way a
 // host does: dlopen/dlsym on POSIX, LoadLibrary/GetProcAddress on Windows.
 #ifndef GRAPHOPT_TESTS_LOADED_LIBRARY_H

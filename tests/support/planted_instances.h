@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random instances with a known solution planted in them, for the test
 // layers that need inputs larger than a literal (the allocation sweep, the
 // concurrency test).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check every layer makes of a matching or path result that an export
 // returned with 1: a permutation of 0 .. n-1 whose every link i -> result[i]
 // is an edge of the graph. Which records are edges of the graph is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the plain transcriptions of the two solvers share: the cost graph
 // built step by step as described, int32 arithmetic that reports leaving the
 // range, and one way to report a broken invariant.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program that uses the installed library: calls every export on a small
  * problem with a unique answer, and exits 0 only when the library answers as
  * it should. */

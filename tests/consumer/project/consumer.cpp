@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ program that uses the installed library: a solvable and an
 // unsolvable assignment; exits 0 only when the library answers as it should.
 #include <graphopt.h>
