@@ -17,6 +17,7 @@
 
 #include "command.h"
 #include "graphopt.h"
+#include "hamiltonian_path_obstacle.h"
 #include "problem_reader.h"
 
 namespace graphopt_cli {
@@ -482,45 +483,6 @@ HamiltonianPathProblem ReadHamiltonianPathProblem(std::string_view path) {
   return ReadTsplib(reader);
 }
 
-// Why no path can exist, when the edges alone show it: a node without a link
-// out or in (self-edges are no links). Looks at the edges only, so a huge n
-// with few edges costs no memory in proportion to n.
-std::optional<std::string> ObviousObstacle(
-    const HamiltonianPathProblem& problem) {
-  const int64_t n = problem.n;
-  if (n == 1) {
-    return "n = 1: a path needs the link from the last node to itself, "
-           "which is a self-edge";
-  }
-  if (n == 0) return std::nullopt;
-  const auto name = [&problem](int64_t node) {
-    return "node " + std::to_string(node + problem.firstName);
-  };
-  // the nodes with a link out, and those with a link in, each sorted
-  std::vector<int32_t> tails;
-  std::vector<int32_t> heads;
-  for (const Edge& edge : problem.edges) {
-    if (edge.leftNode == edge.rightNode) continue;
-    tails.push_back(edge.leftNode);
-    heads.push_back(edge.rightNode);
-  }
-  // the least node not in the sorted, distinct `nodes`, or n
-  const auto firstMissing = [n](std::vector<int32_t>& nodes) -> int64_t {
-    std::sort(nodes.begin(), nodes.end());
-    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-    for (std::size_t k = 0; k < nodes.size(); ++k) {
-      if (nodes[k] != static_cast<int64_t>(k)) return static_cast<int64_t>(k);
-    }
-    return std::min<int64_t>(n, static_cast<int64_t>(nodes.size()));
-  };
-  const int64_t noLinkOut = firstMissing(tails);
-  if (noLinkOut == n - 1) return "the last node has no edge to any first node";
-  if (noLinkOut < n) return name(noLinkOut) + " has no outgoing edge";
-  const int64_t noLinkIn = firstMissing(heads);
-  if (noLinkIn < n) return name(noLinkIn) + " has no incoming edge";
-  return std::nullopt;
-}
-
 // The effort of --improve or --improve=EFFORT, or nothing without either.
 std::optional<int32_t> ImproveOption(const Invocation& invocation) {
   std::optional<int32_t> effort;
@@ -572,7 +534,8 @@ int RunHamiltonianPath(const Invocation& invocation, std::ostream& out) {
   const HamiltonianPathProblem problem =
       ReadHamiltonianPathProblem(invocation.file);
   invocation.clock->EndPhase();
-  if (const std::optional<std::string> obstacle = ObviousObstacle(problem)) {
+  if (const std::optional<std::string> obstacle = HamiltonianPathObstacle(
+          problem.n, problem.edges, problem.firstName)) {
     invocation.clock->EndPhase();
     return WriteNoSolution(invocation, out,
                            "no Hamiltonian path: " + *obstacle);

@@ -17,6 +17,7 @@
 
 #include "command.h"
 #include "graphopt.h"
+#include "hamiltonian_path_obstacle.h"
 #include "problem_reader.h"
 
 namespace graphopt_cli {
@@ -335,7 +336,12 @@ int RunSequence(const Invocation& invocation, std::ostream& out) {
   const SequencingProblem problem = ReadSequencingProblem(invocation.file);
   invocation.clock->EndPhase();
   const int32_t n = problem.n;
-  if (const std::optional<std::string> obstacle = PrecedenceObstacle(problem)) {
+  // the edges first: they show most impossible inputs without anything in
+  // proportion to n, which the precedences' check needs
+  std::optional<std::string> obstacle =
+      HamiltonianPathObstacle(n, problem.edges, problem.firstName);
+  if (!obstacle) obstacle = PrecedenceObstacle(problem);
+  if (obstacle) {
     invocation.clock->EndPhase();
     return WriteNoSolution(invocation, out, "no order: " + *obstacle);
   }
@@ -480,8 +486,8 @@ Options:
   --timing             print the read, solve and write times on standard error
 
 When no order is found, text and json say so on standard output (and why,
-when the precedences show it: a cycle, or the last node before another),
-csv on standard error.
+when the input shows it: a node without an edge out or in, a cycle of
+precedences, or the last node before another), csv on standard error.
 
 Exit codes: 0 found; 1 no order found; 2 malformed input (one line
 'FILE:LINE: message' on standard error) or bad usage; 3 out of memory.
