@@ -264,18 +264,21 @@ int RunSequence(const Invocation& invocation, std::ostream& out) {
         text += (k ? ", " : "") + name(order[k]);
       }
       text += "], \"cost\": " + std::to_string(cost) +
-              ", \"precedences\": " + std::to_string(pairs) +
-              ", \"precedences_kept\": " + (kept == pairs ? "true" : "false") +
-              "}\n";
+              ", \"precedences_kept\": " + std::to_string(kept) +
+              ", \"precedences\": " + std::to_string(pairs) + "}\n";
       break;
-    case OutputFormat::kCsv:
-      // the links in order; the last row is the link back to the first node
-      text = "from,to,cost\n";
+    case OutputFormat::kCsv: {
+      // the links in order, the last row the link back to the first node;
+      // every row ends with the counts of the text's last line
+      const std::string counts =
+          ',' + std::to_string(kept) + ',' + std::to_string(pairs) + '\n';
+      text = "from,to,cost,precedences_kept,precedences\n";
       for (const int32_t x : order) {
         text += name(x) + ',' + name(successors[x]) + ',' +
-                std::to_string(linkCost[x]) + '\n';
+                std::to_string(linkCost[x]) + counts;
       }
       break;
+    }
   }
   out << text;
   return kExitSuccess;
@@ -331,9 +334,11 @@ Options:
                        with the one from the last node back to the first; and
                        'precedences kept K of P', checked on the order;
                        json: {"status": "solved", "order": [...], "cost": ..,
-                       "precedences": P, "precedences_kept": true};
-                       csv: the header 'from,to,cost' and the links in order,
-                       the last one back to the first node
+                       "precedences_kept": K, "precedences": P};
+                       csv: the header
+                       'from,to,cost,precedences_kept,precedences' and the
+                       links in order, the last one back to the first node,
+                       each with K and P
   --timing             print the read, solve and write times on standard error
 
 When no order is found, text and json say so on standard output (and why,
