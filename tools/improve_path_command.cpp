@@ -199,15 +199,11 @@ int RunSequence(const Invocation& invocation, std::ostream& out) {
   std::vector<int32_t> successors;
   int32_t found = 0;
   if (n >= 2) {
-    // the path over the allowed edges is the start of the improvement
-    // (guard values where none was found)
+    // the improvement starts from the path over the allowed edges: given
+    // no permutation, it runs HungarianMinimumWeightHamiltonianPath on its
+    // edges itself, so the path is searched for once
     const std::vector<Edge> edges = AllowedEdges(problem);
     successors.assign(static_cast<std::size_t>(n), -1);
-    if (HungarianMinimumWeightHamiltonianPath(
-            n, static_cast<int32_t>(edges.size()), edges.data(),
-            successors.data()) == 0) {
-      successors.assign(static_cast<std::size_t>(n), -1);
-    }
     found = ImproveHamiltonianPath(
         n, static_cast<int32_t>(edges.size()), edges.data(),
         static_cast<int32_t>(problem.precedences.size() / 2),
