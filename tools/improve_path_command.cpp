@@ -24,7 +24,6 @@
 namespace graphopt_cli {
 namespace {
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 // Up to this many nodes the path starts from the edges that the potential
 // successors allow (an n x n matrix of each kind, 32 MiB at most); beyond,
@@ -41,30 +40,14 @@ struct SequencingProblem {
 // The edge list of `graphopt path`, then a line PRECEDENCES and one line
 // BEFORE AFTER per precedence.
 SequencingProblem ReadEdgesAndPrecedences(ProblemReader& reader) {
-  reader.ExpectTokenCount(1, "N");
+  EdgeListProblem edgeList = ReadEdgeList(reader, "PRECEDENCES");
   SequencingProblem problem;
-  problem.n =
-      static_cast<int32_t>(reader.Integer(0, 0, kInt32Max, "the node count"));
+  problem.n = edgeList.n;
+  problem.edges = std::move(edgeList.edges);
+  if (reader.TokenCount() == 0) return problem;  // the input ended
+  reader.ExpectTokenCount(1, "PRECEDENCES");
   const int64_t lastNode = static_cast<int64_t>(problem.n) - 1;
-  bool precedences = false;
   while (reader.NextLine()) {
-    if (!precedences && reader.Token(0) == "PRECEDENCES") {
-      reader.ExpectTokenCount(1, "PRECEDENCES");
-      precedences = true;
-      continue;
-    }
-    if (!precedences) {
-      reader.ExpectTokenCount(3, "LEFT RIGHT COST");
-      if (problem.edges.size() >= static_cast<std::size_t>(kInt32Max)) {
-        reader.Fail("more than 2147483647 edges");
-      }
-      problem.edges.push_back(Edge{
-          static_cast<int32_t>(reader.Integer(0, 0, lastNode, "the left node")),
-          static_cast<int32_t>(reader.Integer(1, 0, lastNode, "the right node")),
-          static_cast<int32_t>(
-              reader.Integer(2, kInt32Min, kInt32Max, "the cost"))});
-      continue;
-    }
     reader.ExpectTokenCount(2, "BEFORE AFTER");
     if (problem.precedences.size() / 2 >= static_cast<std::size_t>(kInt32Max)) {
       reader.Fail("more than 2147483647 precedences");
