@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // graphopt sequence FILE: an order of all nodes that keeps precedences, from
-// a TSPLIB sequential ordering (SOP) or asymmetric (ATSP) file, or an edge
-// list with a list of precedences; found by the library's whole pipeline:
-// the potential successors, the path over the edges they allow, and the
-// improvement of that path with the precedences.
+// a TSPLIB sequential ordering (SOP), asymmetric (ATSP) or symmetric (TSP)
+// file, or an edge list with a list of precedences; found by the library's
+// whole pipeline: the potential successors, the path over the edges they
+// allow, and the improvement of that path with the precedences.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -17,16 +17,14 @@
 
 #include "command.h"
 #include "graphopt.h"
+#include "hamiltonian_path_obstacle.h"
 #include "problem_reader.h"
+#include "tsplib_reader.h"
 
 namespace graphopt_cli {
 namespace {
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-// The largest TSPLIB matrix read: its n * (n - 1) links fit in an int32
-// edge count.
-constexpr int64_t kLargestDimension = 46341;
 // Up to this many nodes the path starts from the edges that the potential
 // successors allow (an n x n matrix of each kind, 32 MiB at most); beyond,
 // from every edge.
@@ -39,187 +37,17 @@ struct SequencingProblem {
   int64_t firstName = 0;             // TSPLIB numbers its nodes from 1
 };
 
-// "KEY: VALUE", "KEY : VALUE" or "KEY:VALUE": the keyword and its value,
-// empty when the line has none.
-std::pair<std::string_view, std::string_view> SplitKeyword(
-    const ProblemReader& reader) {
-  std::string_view first = reader.Token(0);
-  std::string_view value;
-  std::size_t next = 1;
-  const std::size_t colon = first.find(':');
-  if (colon != std::string_view::npos) {
-    value = first.substr(colon + 1);
-    first = first.substr(0, colon);
-  } else if (reader.TokenCount() > 1 && reader.Token(1).front() == ':') {
-    value = reader.Token(1).substr(1);
-    next = 2;
-  }
-  if (value.empty() && next < reader.TokenCount()) value = reader.Token(next++);
-  // NAME and COMMENT take any text; every other keyword one value
-  if (next < reader.TokenCount() && first != "NAME" && first != "COMMENT") {
-    reader.Fail("expected '" + Shown(first) + ": VALUE'");
-  }
-  return {first, value};
-}
-
-int64_t ParseDimension(const ProblemReader& reader, std::string_view value) {
-  int64_t dimension = 0;
-  const auto [end, error] =
-      std::from_chars(value.data(), value.data() + value.size(), dimension);
-  if (error == std::errc::invalid_argument ||
-      end != value.data() + value.size()) {
-    reader.Fail("the dimension must be an integer, found '" + Shown(value) +
-                "'");
-  }
-  if (error == std::errc::result_out_of_range || dimension < 0 ||
-      dimension > kLargestDimension) {
-    reader.Fail("the dimension " + Shown(value) + " is outside [0, " +
-                std::to_string(kLargestDimension) + "]");
-  }
-  return dimension;
-}
-
-// TSPLIB, TYPE SOP or ATSP with EDGE_WEIGHT_TYPE EXPLICIT and
-// EDGE_WEIGHT_FORMAT FULL_MATRIX. In a SOP file the section begins with the
-// dimension once more, entry -1 at (i, j) says that node j comes before node
-// i, and the path is costed without a closing link: the reader adds links
-// from the last node to every other at cost 0. The reader stands on the
-// first keyword line.
-SequencingProblem ReadTsplib(ProblemReader& reader) {
-  int64_t dimension = -1;
-  bool sop = false;
-  bool typeSeen = false;
-  bool explicitWeights = false;
-  bool fullMatrix = false;
-  for (;;) {
-    if (reader.Token(0) == "EDGE_WEIGHT_SECTION") break;
-    const auto [key, value] = SplitKeyword(reader);
-    if (key == "NAME" || key == "COMMENT") {
-      // informative only
-    } else if (key == "TYPE") {
-      if (value != "SOP" && value != "ATSP") {
-        reader.Fail("expected TYPE 'SOP' or 'ATSP', found '" + Shown(value) +
-                    "'");
-      }
-      sop = value == "SOP";
-      typeSeen = true;
-    } else if (key == "DIMENSION") {
-      dimension = ParseDimension(reader, value);
-    } else if (key == "EDGE_WEIGHT_TYPE") {
-      if (value != "EXPLICIT") {
-        reader.Fail("expected EDGE_WEIGHT_TYPE 'EXPLICIT', found '" +
-                    Shown(value) + "'");
-      }
-      explicitWeights = true;
-    } else if (key == "EDGE_WEIGHT_FORMAT") {
-      if (value != "FULL_MATRIX") {
-        reader.Fail("expected EDGE_WEIGHT_FORMAT 'FULL_MATRIX', found '" +
-                    Shown(value) + "'");
-      }
-      fullMatrix = true;
-    } else {
-      reader.Fail("unsupported TSPLIB keyword '" + Shown(key) + "'");
-    }
-    if (!reader.NextLine()) {
-      reader.FailAt(0, "no EDGE_WEIGHT_SECTION in the input");
-    }
-  }
-  if (reader.TokenCount() != 1) reader.Fail("expected 'EDGE_WEIGHT_SECTION'");
-  if (!typeSeen) reader.Fail("EDGE_WEIGHT_SECTION without TYPE");
-  if (dimension < 0) reader.Fail("EDGE_WEIGHT_SECTION without DIMENSION");
-  if (!explicitWeights) {
-    reader.Fail("EDGE_WEIGHT_SECTION without EDGE_WEIGHT_TYPE");
-  }
-  if (!fullMatrix) reader.Fail("EDGE_WEIGHT_SECTION without EDGE_WEIGHT_FORMAT");
-
-  const int64_t sectionLine = reader.LineNumber();
-  const int64_t entryCount = dimension * dimension;
-  std::vector<int32_t> entries;
-  bool repeatedDimension = !sop;
-  bool ended = false;
-  while (!ended && reader.NextLine()) {
-    for (std::size_t k = 0; k < reader.TokenCount(); ++k) {
-      if (reader.Token(k) == "EOF") {
-        ended = true;
-        break;
-      }
-      if (!repeatedDimension) {
-        // a SOP section starts with the dimension again
-        const int64_t repeated =
-            reader.Integer(k, 0, kLargestDimension, "the repeated dimension");
-        if (repeated != dimension) {
-          reader.Fail("the section repeats the dimension as " +
-                      std::to_string(repeated) + ", not " +
-                      std::to_string(dimension));
-        }
-        repeatedDimension = true;
-        continue;
-      }
-      if (static_cast<int64_t>(entries.size()) == entryCount) {
-        reader.Fail("more than the " + std::to_string(entryCount) +
-                    " matrix entries of dimension " + std::to_string(dimension));
-      }
-      entries.push_back(static_cast<int32_t>(
-          reader.Integer(k, kInt32Min, kInt32Max, "the matrix entry")));
-    }
-  }
-  if (static_cast<int64_t>(entries.size()) != entryCount) {
-    reader.FailAt(sectionLine, "expected " + std::to_string(entryCount) +
-                                   " matrix entries for dimension " +
-                                   std::to_string(dimension) +
-                                   ", the input has " +
-                                   std::to_string(entries.size()));
-  }
-
-  SequencingProblem problem;
-  problem.n = static_cast<int32_t>(dimension);
-  problem.firstName = 1;
-  const int32_t n = problem.n;
-  for (int32_t i = 0; i < n; ++i) {
-    for (int32_t j = 0; j < n; ++j) {
-      if (i == j) continue;
-      const int32_t entry = entries[static_cast<std::size_t>(i) * n + j];
-      if (sop && entry == -1) {
-        problem.precedences.push_back(j);
-        problem.precedences.push_back(i);
-      } else if (!sop || i != n - 1) {
-        problem.edges.push_back(Edge{i, j, entry});
-      }
-    }
-  }
-  if (sop) {
-    for (int32_t j = 0; j + 1 < n; ++j) problem.edges.push_back(Edge{n - 1, j, 0});
-  }
-  return problem;
-}
-
 // The edge list of `graphopt path`, then a line PRECEDENCES and one line
 // BEFORE AFTER per precedence.
 SequencingProblem ReadEdgesAndPrecedences(ProblemReader& reader) {
-  reader.ExpectTokenCount(1, "N");
+  EdgeListProblem edgeList = ReadEdgeList(reader, "PRECEDENCES");
   SequencingProblem problem;
-  problem.n =
-      static_cast<int32_t>(reader.Integer(0, 0, kInt32Max, "the node count"));
+  problem.n = edgeList.n;
+  problem.edges = std::move(edgeList.edges);
+  if (reader.TokenCount() == 0) return problem;  // the input ended
+  reader.ExpectTokenCount(1, "PRECEDENCES");
   const int64_t lastNode = static_cast<int64_t>(problem.n) - 1;
-  bool precedences = false;
   while (reader.NextLine()) {
-    if (!precedences && reader.Token(0) == "PRECEDENCES") {
-      reader.ExpectTokenCount(1, "PRECEDENCES");
-      precedences = true;
-      continue;
-    }
-    if (!precedences) {
-      reader.ExpectTokenCount(3, "LEFT RIGHT COST");
-      if (problem.edges.size() >= static_cast<std::size_t>(kInt32Max)) {
-        reader.Fail("more than 2147483647 edges");
-      }
-      problem.edges.push_back(Edge{
-          static_cast<int32_t>(reader.Integer(0, 0, lastNode, "the left node")),
-          static_cast<int32_t>(reader.Integer(1, 0, lastNode, "the right node")),
-          static_cast<int32_t>(
-              reader.Integer(2, kInt32Min, kInt32Max, "the cost"))});
-      continue;
-    }
     reader.ExpectTokenCount(2, "BEFORE AFTER");
     if (problem.precedences.size() / 2 >= static_cast<std::size_t>(kInt32Max)) {
       reader.Fail("more than 2147483647 precedences");
@@ -243,7 +71,14 @@ SequencingProblem ReadSequencingProblem(std::string_view path) {
   if (c == '+' || c == '-' || (c >= '0' && c <= '9')) {
     return ReadEdgesAndPrecedences(reader);
   }
-  return ReadTsplib(reader);
+  constexpr std::string_view kTypes[] = {"SOP", "ATSP", "TSP"};
+  TsplibProblem tsplib = ReadTsplib(reader, kTypes);
+  SequencingProblem problem;
+  problem.n = tsplib.n;
+  problem.edges = std::move(tsplib.edges);
+  problem.precedences = std::move(tsplib.precedences);
+  problem.firstName = 1;
+  return problem;
 }
 
 // Why no order can keep the precedences, when they alone show it: the last
@@ -335,22 +170,23 @@ int RunSequence(const Invocation& invocation, std::ostream& out) {
   const SequencingProblem problem = ReadSequencingProblem(invocation.file);
   invocation.clock->EndPhase();
   const int32_t n = problem.n;
-  if (const std::optional<std::string> obstacle = PrecedenceObstacle(problem)) {
+  // the edges first: they show most impossible inputs without anything in
+  // proportion to n, which the precedences' check needs
+  std::optional<std::string> obstacle =
+      HamiltonianPathObstacle(n, problem.edges, problem.firstName);
+  if (!obstacle) obstacle = PrecedenceObstacle(problem);
+  if (obstacle) {
     invocation.clock->EndPhase();
     return WriteNoSolution(invocation, out, "no order: " + *obstacle);
   }
   std::vector<int32_t> successors;
   int32_t found = 0;
   if (n >= 2) {
-    // the path over the allowed edges is the start of the improvement
-    // (guard values where none was found)
+    // the improvement starts from the path over the allowed edges: given
+    // no permutation, it runs HungarianMinimumWeightHamiltonianPath on its
+    // edges itself, so the path is searched for once
     const std::vector<Edge> edges = AllowedEdges(problem);
     successors.assign(static_cast<std::size_t>(n), -1);
-    if (HungarianMinimumWeightHamiltonianPath(
-            n, static_cast<int32_t>(edges.size()), edges.data(),
-            successors.data()) == 0) {
-      successors.assign(static_cast<std::size_t>(n), -1);
-    }
     found = ImproveHamiltonianPath(
         n, static_cast<int32_t>(edges.size()), edges.data(),
         static_cast<int32_t>(problem.precedences.size() / 2),
@@ -407,18 +243,21 @@ int RunSequence(const Invocation& invocation, std::ostream& out) {
         text += (k ? ", " : "") + name(order[k]);
       }
       text += "], \"cost\": " + std::to_string(cost) +
-              ", \"precedences\": " + std::to_string(pairs) +
-              ", \"precedences_kept\": " + (kept == pairs ? "true" : "false") +
-              "}\n";
+              ", \"precedences_kept\": " + std::to_string(kept) +
+              ", \"precedences\": " + std::to_string(pairs) + "}\n";
       break;
-    case OutputFormat::kCsv:
-      // the links in order; the last row is the link back to the first node
-      text = "from,to,cost\n";
+    case OutputFormat::kCsv: {
+      // the links in order, the last row the link back to the first node;
+      // every row ends with the counts of the text's last line
+      const std::string counts =
+          ',' + std::to_string(kept) + ',' + std::to_string(pairs) + '\n';
+      text = "from,to,cost,precedences_kept,precedences\n";
       for (const int32_t x : order) {
         text += name(x) + ',' + name(successors[x]) + ',' +
-                std::to_string(linkCost[x]) + '\n';
+                std::to_string(linkCost[x]) + counts;
       }
       break;
+    }
   }
   out << text;
   return kExitSuccess;
@@ -442,15 +281,15 @@ and ImproveHamiltonianPath with the precedences. The search is a heuristic:
 the order is not always the cheapest, and an order may exist when none is
 found. The format is told by the first line that is not a comment:
 
-TSPLIB (first line a keyword): TYPE: SOP or ATSP, DIMENSION: N,
-EDGE_WEIGHT_TYPE: EXPLICIT, EDGE_WEIGHT_FORMAT: FULL_MATRIX, then
-EDGE_WEIGHT_SECTION and the N x N entries row by row, optionally EOF; nodes
-are numbered 1 .. N, NAME and COMMENT are read over. Entry (i, j) is the
-cost of node j directly after node i; the diagonal is ignored. In a SOP
-file the section begins with N once more, and an entry -1 at (i, j) says
-that node j must come before node i; the path has no closing link, so links
-from the last node to every other one are added at cost 0. An ATSP file has
-no precedences, and its cost is the tour's.
+TSPLIB (first line a keyword): TYPE: SOP, ATSP or TSP, DIMENSION: N, and
+the costs in any form that graphopt path reads (EXPLICIT with
+EDGE_WEIGHT_FORMAT FULL_MATRIX, UPPER_ROW, LOWER_ROW, UPPER_DIAG_ROW or
+LOWER_DIAG_ROW; EUC_2D, CEIL_2D, GEO or ATT coordinates; see graphopt path
+--help); nodes are numbered 1 .. N. In a SOP file the EDGE_WEIGHT_SECTION
+begins with N once more, and an entry -1 at (i, j) says that node j must
+come before node i; the path has no closing link, so links from the last
+node to every other one are added at cost 0. An ATSP or TSP file has no
+precedences, and its cost is the tour's.
 
 Edge list with precedences (first line a number):
   N                    N nodes, numbered 0 .. N-1; the last one is N-1
@@ -474,14 +313,16 @@ Options:
                        with the one from the last node back to the first; and
                        'precedences kept K of P', checked on the order;
                        json: {"status": "solved", "order": [...], "cost": ..,
-                       "precedences": P, "precedences_kept": true};
-                       csv: the header 'from,to,cost' and the links in order,
-                       the last one back to the first node
+                       "precedences_kept": K, "precedences": P};
+                       csv: the header
+                       'from,to,cost,precedences_kept,precedences' and the
+                       links in order, the last one back to the first node,
+                       each with K and P
   --timing             print the read, solve and write times on standard error
 
 When no order is found, text and json say so on standard output (and why,
-when the precedences show it: a cycle, or the last node before another),
-csv on standard error.
+when the input shows it: a node without an edge out or in, a cycle of
+precedences, or the last node before another), csv on standard error.
 
 Exit codes: 0 found; 1 no order found; 2 malformed input (one line
 'FILE:LINE: message' on standard error) or bad usage; 3 out of memory.

@@ -206,7 +206,7 @@ int64_t ProblemReader::Integer(std::size_t index, int64_t minimum,
   return value;
 }
 
-EdgeListProblem ReadEdgeList(ProblemReader& reader) {
+EdgeListProblem ReadEdgeList(ProblemReader& reader, std::string_view endWord) {
   constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
   constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
   EdgeListProblem problem;
@@ -215,6 +215,7 @@ EdgeListProblem ReadEdgeList(ProblemReader& reader) {
       static_cast<int32_t>(reader.Integer(0, 0, kInt32Max, "the node count"));
   const int64_t lastNode = static_cast<int64_t>(problem.n) - 1;
   while (reader.NextLine()) {
+    if (!endWord.empty() && reader.Token(0) == endWord) break;
     reader.ExpectTokenCount(3, "LEFT RIGHT COST");
     if (problem.edges.size() >= static_cast<std::size_t>(kInt32Max)) {
       reader.Fail("more than 2147483647 edges");

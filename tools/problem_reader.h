@@ -95,8 +95,10 @@ struct EdgeListProblem {
 };
 
 // Reads an edge list whose `N` line is the reader's current line, to the end
-// of the input.
-EdgeListProblem ReadEdgeList(ProblemReader& reader);
+// of the input; or, when `endWord` is given, up to the first line whose first
+// token it is, where the reader then stands.
+EdgeListProblem ReadEdgeList(ProblemReader& reader,
+                             std::string_view endWord = {});
 
 }  // namespace graphopt_cli
 

@@ -40,6 +40,7 @@
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "hamiltonian_path/hamiltonian_path_state.h"
 #include "loaded_library.h"
+#include "tsplib_matrix.h"
 
 namespace {
 
@@ -53,29 +54,12 @@ struct Instance {
 // The TSPLIB matrix of `path` as the edges (i, j, entry) for i != j, or an
 // instance with n = 0 when the file is not a full matrix.
 Instance ReadTsplib(const std::filesystem::path& path) {
+  graphopt_bench::TsplibMatrix matrix;
+  if (!graphopt_bench::ReadTsplibMatrix(path, matrix)) return Instance{};
   Instance instance;
   instance.name = "atsp/" + path.stem().string();
-  std::ifstream file(path);
-  std::string token;
-  int64_t dimension = -1;
-  while (file >> token) {
-    if (token.rfind("DIMENSION", 0) == 0) {
-      std::string value = token.substr(token.find(':') + 1);
-      while (value.empty() || value == ":") file >> value;
-      dimension = std::stoll(value);
-    } else if (token == "EDGE_WEIGHT_SECTION") {
-      break;
-    }
-  }
-  if (dimension <= 0) return instance;
-  instance.n = static_cast<int32_t>(dimension);
-  for (int64_t k = 0; k < dimension * dimension; ++k) {
-    int64_t entry = 0;
-    if (!(file >> entry)) return Instance{};
-    const int32_t i = static_cast<int32_t>(k / dimension);
-    const int32_t j = static_cast<int32_t>(k % dimension);
-    if (i != j) instance.edges.push_back({i, j, static_cast<int32_t>(entry)});
-  }
+  instance.n = matrix.n;
+  instance.edges = graphopt_bench::MatrixEdges(matrix);
   return instance;
 }
 

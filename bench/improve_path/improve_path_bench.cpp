@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "graphopt.h"
+#include "tsplib_matrix.h"
 
 namespace {
 
@@ -69,34 +70,6 @@ struct Outcome {
 std::map<std::string, Outcome>& Outcomes() {
   static std::map<std::string, Outcome> outcomes;
   return outcomes;
-}
-
-// The tokens of a TSPLIB file after EDGE_WEIGHT_SECTION and its DIMENSION.
-bool ReadMatrix(const std::filesystem::path& path, bool dimensionRepeated,
-                int32_t& n, std::vector<int64_t>& matrix) {
-  std::ifstream file(path);
-  std::string token;
-  int64_t dimension = -1;
-  while (file >> token) {
-    if (token.rfind("DIMENSION", 0) == 0) {
-      std::string value = token.substr(token.find(':') + 1);
-      while (value.empty() || value == ":") file >> value;
-      dimension = std::stoll(value);
-    } else if (token == "EDGE_WEIGHT_SECTION") {
-      break;
-    }
-  }
-  if (dimension <= 0) return false;
-  if (dimensionRepeated) {
-    int64_t repeated = 0;
-    if (!(file >> repeated) || repeated != dimension) return false;
-  }
-  n = static_cast<int32_t>(dimension);
-  matrix.resize(static_cast<std::size_t>(dimension * dimension));
-  for (int64_t& entry : matrix) {
-    if (!(file >> entry)) return false;
-  }
-  return true;
 }
 
 std::map<std::string, int64_t> ReadTable(const std::filesystem::path& path,
@@ -137,19 +110,12 @@ std::vector<Instance> ReadAtsp(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".atsp") continue;
     Instance instance;
-    std::vector<int64_t> matrix;
-    if (!ReadMatrix(entry.path(), false, instance.n, matrix)) continue;
+    graphopt_bench::TsplibMatrix matrix;
+    if (!graphopt_bench::ReadTsplibMatrix(entry.path(), matrix)) continue;
     instance.family = "atsp";
     instance.name = "atsp/" + entry.path().stem().string();
-    const int32_t n = instance.n;
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t j = 0; j < n; ++j) {
-        if (i != j) {
-          instance.edges.push_back(
-              {i, j, static_cast<int32_t>(matrix[int64_t{i} * n + j])});
-        }
-      }
-    }
+    instance.n = matrix.n;
+    instance.edges = graphopt_bench::MatrixEdges(matrix);
     const auto optimum = optima.find(entry.path().stem().string());
     if (optimum != optima.end()) instance.reference = optimum->second;
     instances.push_back(std::move(instance));
@@ -168,15 +134,16 @@ std::vector<Instance> ReadSop(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".sop") continue;
     Instance instance;
-    std::vector<int64_t> matrix;
-    if (!ReadMatrix(entry.path(), true, instance.n, matrix)) continue;
+    graphopt_bench::TsplibMatrix matrix;
+    if (!graphopt_bench::ReadTsplibMatrix(entry.path(), matrix)) continue;
     instance.family = "sop";
     instance.name = "sop/" + entry.path().stem().string();
+    instance.n = matrix.n;
     const int32_t n = instance.n;
     std::vector<int32_t> constraints(static_cast<std::size_t>(n) * n, 0);
     for (int32_t i = 0; i < n; ++i) {
       for (int32_t j = 0; j < n; ++j) {
-        if (i != j && matrix[int64_t{i} * n + j] == -1) {
+        if (i != j && matrix.At(i, j) == -1) {
           constraints[int64_t{j} * n + i] = 1;
           instance.precedences.push_back(j);
           instance.precedences.push_back(i);
@@ -188,7 +155,7 @@ std::vector<Instance> ReadSop(const std::filesystem::path& folder) {
                                                           marks.data());
     for (int32_t i = 0; i < n; ++i) {
       for (int32_t j = 0; j < n; ++j) {
-        const int64_t cost = matrix[int64_t{i} * n + j];
+        const int64_t cost = matrix.At(i, j);
         if (marks[int64_t{i} * n + j] == 1 && cost >= 0) {
           instance.edges.push_back({i, j, static_cast<int32_t>(cost)});
         }
