@@ -14,6 +14,7 @@
 #include "cost_graph/cost_graph.h"
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "hamiltonian_path/improve_path_precedences.h"
+#include "hungarian/hungarian.h"
 
 namespace graphopt {
 namespace {
@@ -564,77 +565,584 @@ int64_t PatchCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
   return merges;
 }
 
-// Steps the depth-first search below may take per node, besides a fixed
-// allowance, before it gives up.
-constexpr int64_t BACKTRACKING_STEPS_PER_NODE = 64;
-constexpr int64_t BACKTRACKING_STEPS = 1 << 16;
-
-// A path that keeps every precedence and uses only edges, by depth-first
-// search from node n - 1 (whose link leads to the first node): each step
-// tries the edges out of the current node, cheapest first, to nodes whose
-// earlier nodes are all placed, and the path must close with an edge into
-// node n - 1. Returns the order, or the empty vector when the search finds
-// none within its step allowance.
-std::vector<int32_t> BacktrackPath(const Precedences& precedences,
-                                   const CostGraph& graph) {
-  const int32_t n = static_cast<int32_t>(graph.size());
-  CostGraph byCost = graph;
-  for (std::vector<Entry>& list : byCost) {
-    std::sort(list.begin(), list.end(), CheaperEntry);
-  }
-  std::vector<int64_t> waiting(static_cast<std::size_t>(n));
-  for (int32_t x = 0; x < n; ++x) {
-    waiting[x] = precedences.empty()
-                     ? 0
-                     : precedences.earlierStart[x + 1] -
-                           precedences.earlierStart[x];
-  }
-  std::vector<char> placed(static_cast<std::size_t>(n), 0);
-  std::vector<int32_t> order;  // the path so far, after node n - 1
-  std::vector<std::size_t> tried;  // per depth: the next edge to try
-  order.reserve(static_cast<std::size_t>(n));
-  tried.reserve(static_cast<std::size_t>(n));
-  const auto place = [&](int32_t x, int32_t change) {
-    if (precedences.empty()) return;
-    for (int64_t e = precedences.laterStart[x];
-         e < precedences.laterStart[x + 1]; ++e) {
-      waiting[precedences.later[e]] -= change;
+// The edges that can still lie on a Hamiltonian cycle while some links are
+// forced, kept so that every change can be taken back. A node with one
+// incoming edge left must be entered by it and a node with one outgoing edge
+// left must leave by it: that link is forced, and the other edges out of its
+// tail and into its head go. Forced links form chains, and an edge that
+// would close a chain into a cycle of fewer than n nodes goes too. A node
+// that loses every edge in or out, or a short cycle of forced links, shows
+// that no Hamiltonian cycle extends the links forced so far.
+class CycleEdges {
+ public:
+  explicit CycleEdges(const CostGraph& graph)
+      : n_(static_cast<int32_t>(graph.size())) {
+    outStart_.assign(static_cast<std::size_t>(n_) + 1, 0);
+    for (int32_t x = 0; x < n_; ++x) {
+      outStart_[x + 1] = outStart_[x] + static_cast<int64_t>(graph[x].size());
     }
-  };
-  int64_t steps = BACKTRACKING_STEPS + BACKTRACKING_STEPS_PER_NODE * n;
-  tried.push_back(0);
-  while (!tried.empty() && steps-- > 0) {
-    const int32_t current = order.empty() ? n - 1 : order.back();
-    const std::vector<Entry>& list = byCost[current];
-    if (static_cast<int32_t>(order.size()) == n - 1) {
-      const bool closes = std::any_of(list.begin(), list.end(), [&](const Entry& e) {
-        return e.rightNode == n - 1;
-      });
-      if (closes) {
-        order.push_back(n - 1);
-        return order;
+    const int64_t edgeCount = outStart_[n_];
+    head_.resize(static_cast<std::size_t>(edgeCount));
+    tail_.resize(static_cast<std::size_t>(edgeCount));
+    cost_.resize(static_cast<std::size_t>(edgeCount));
+    inStart_.assign(static_cast<std::size_t>(n_) + 1, 0);
+    for (int32_t x = 0; x < n_; ++x) {
+      for (std::size_t k = 0; k < graph[x].size(); ++k) {
+        const int64_t e = outStart_[x] + static_cast<int64_t>(k);
+        head_[e] = graph[x][k].rightNode;
+        tail_[e] = x;
+        cost_[e] = graph[x][k].cost;
+        ++inStart_[graph[x][k].rightNode + 1];
       }
     }
-    std::size_t& next = tried.back();
-    while (next < list.size()) {
-      const int32_t y = list[next].rightNode;
-      if (y != n - 1 && !placed[y] && waiting[y] == 0) break;
-      ++next;
+    for (int32_t x = 0; x < n_; ++x) inStart_[x + 1] += inStart_[x];
+    in_.resize(static_cast<std::size_t>(edgeCount));
+    std::vector<int64_t> fill(inStart_.begin(), inStart_.end() - 1);
+    for (int64_t e = 0; e < edgeCount; ++e) in_[fill[head_[e]]++] = e;
+    alive_.assign(static_cast<std::size_t>(edgeCount), 1);
+    outLeft_.resize(static_cast<std::size_t>(n_));
+    inLeft_.resize(static_cast<std::size_t>(n_));
+    fixedOut_.assign(static_cast<std::size_t>(n_), 0);
+    fixedIn_.assign(static_cast<std::size_t>(n_), 0);
+    chainStart_.resize(static_cast<std::size_t>(n_));
+    chainEnd_.resize(static_cast<std::size_t>(n_));
+    chainSize_.assign(static_cast<std::size_t>(n_), 1);
+    for (int32_t x = 0; x < n_; ++x) {
+      outLeft_[x] = static_cast<int32_t>(outStart_[x + 1] - outStart_[x]);
+      inLeft_[x] = static_cast<int32_t>(inStart_[x + 1] - inStart_[x]);
+      chainStart_[x] = x;
+      chainEnd_[x] = x;
+      if (outLeft_[x] == 0 || inLeft_[x] == 0) possible_ = false;
+      if (outLeft_[x] == 1 || inLeft_[x] == 1) pending_.push_back(x);
     }
-    if (next == list.size()) {
-      // dead end: take back the last node
-      tried.pop_back();
-      if (order.empty()) break;
-      placed[order.back()] = 0;
-      place(order.back(), -1);
+  }
+
+  bool possible() const { return possible_; }
+  bool complete() const { return complete_; }
+  std::size_t mark() const { return trail_.size(); }
+  int64_t work() const { return work_; }
+
+  // the end of the chain of forced links that `x` lies on, found by following
+  // them from `x`
+  int32_t ForcedEnd(int32_t x) {
+    while (fixedOut_[x] != 0) {
+      for (int64_t e = outStart_[x];; ++e) {
+        ++work_;
+        if (alive_[e] != 0) {
+          x = head_[e];
+          break;
+        }
+      }
+    }
+    return x;
+  }
+  int32_t InLeft(int32_t x) const { return inLeft_[x]; }
+
+  // the edges still possible out of `x`, as (head, cost) entries
+  void OutEdges(int32_t x, std::vector<Entry>& list) const {
+    list.clear();
+    for (int64_t e = outStart_[x]; e < outStart_[x + 1]; ++e) {
+      if (alive_[e] != 0) list.push_back(Entry{head_[e], cost_[e]});
+    }
+  }
+
+  // Forces the link x -> y (a possible edge) and everything that follows
+  // from it; possible() tells whether that leaves a Hamiltonian cycle
+  // possible.
+  void Force(int32_t x, int32_t y) {
+    for (int64_t e = outStart_[x]; e < outStart_[x + 1]; ++e) {
+      if (head_[e] == y && alive_[e] != 0) {
+        Fix(e);
+        break;
+      }
+    }
+    Propagate();
+  }
+
+  // Forces what the counts force from the start.
+  void Propagate() {
+    while (possible_ && !pending_.empty()) {
+      const int32_t x = pending_.back();
+      pending_.pop_back();
+      if (outLeft_[x] == 1 && fixedOut_[x] == 0) {
+        for (int64_t e = outStart_[x]; e < outStart_[x + 1]; ++e) {
+          if (alive_[e] != 0) {
+            Fix(e);
+            break;
+          }
+        }
+      }
+      if (possible_ && inLeft_[x] == 1 && fixedIn_[x] == 0) {
+        for (int64_t k = inStart_[x]; k < inStart_[x + 1]; ++k) {
+          if (alive_[in_[k]] != 0) {
+            Fix(in_[k]);
+            break;
+          }
+        }
+      }
+    }
+    pending_.clear();
+  }
+
+  // Takes back every change since `mark`, the last one first.
+  void Undo(std::size_t mark) {
+    while (trail_.size() > mark) {
+      const Change change = trail_.back();
+      trail_.pop_back();
+      if (change.kind == Change::kRemoved) {
+        alive_[change.edge] = 1;
+        ++outLeft_[tail_[change.edge]];
+        ++inLeft_[head_[change.edge]];
+        continue;
+      }
+      const int32_t x = tail_[change.edge];
+      const int32_t y = head_[change.edge];
+      fixedOut_[x] = 0;
+      fixedIn_[y] = 0;
+      if (change.kind == Change::kJoined) {
+        chainSize_[change.start] = change.size;
+        chainEnd_[change.start] = x;
+        chainStart_[change.end] = y;
+      }
+    }
+    possible_ = true;
+    complete_ = false;
+  }
+
+  // the graph of the edges still possible
+  CostGraph PossibleGraph() const {
+    CostGraph graph(static_cast<std::size_t>(n_));
+    for (int32_t x = 0; x < n_; ++x) {
+      for (int64_t e = outStart_[x]; e < outStart_[x + 1]; ++e) {
+        if (alive_[e] != 0) graph[x].push_back(Entry{head_[e], cost_[e]});
+      }
+    }
+    return graph;
+  }
+
+  // the forced successor of every node, once complete()
+  std::vector<int32_t> Successors() const {
+    std::vector<int32_t> successor(static_cast<std::size_t>(n_), UNMATCHED);
+    for (int64_t e = 0; e < outStart_[n_]; ++e) {
+      if (alive_[e] != 0) successor[tail_[e]] = head_[e];
+    }
+    return successor;
+  }
+
+ private:
+  struct Change {
+    enum Kind : uint8_t { kRemoved, kJoined, kClosed } kind;
+    int64_t edge;
+    int32_t start = 0;  // kJoined: the chain's start and end after the join
+    int32_t end = 0;
+    int32_t size = 0;   // and the size of the start's chain before it
+  };
+
+  void Remove(int64_t e) {
+    if (alive_[e] == 0) return;
+    ++work_;
+    alive_[e] = 0;
+    trail_.push_back(Change{Change::kRemoved, e});
+    const int32_t x = tail_[e];
+    const int32_t y = head_[e];
+    if (--outLeft_[x] == 0) possible_ = false;
+    if (--inLeft_[y] == 0) possible_ = false;
+    if (outLeft_[x] == 1) pending_.push_back(x);
+    if (inLeft_[y] == 1) pending_.push_back(y);
+  }
+
+  void Fix(int64_t e) {
+    const int32_t x = tail_[e];
+    const int32_t y = head_[e];
+    if (fixedOut_[x] != 0) return;  // forced already
+    ++work_;
+    fixedOut_[x] = 1;
+    fixedIn_[y] = 1;
+    for (int64_t f = outStart_[x]; f < outStart_[x + 1]; ++f) {
+      if (f != e) Remove(f);
+    }
+    for (int64_t k = inStart_[y]; k < inStart_[y + 1]; ++k) {
+      if (in_[k] != e) Remove(in_[k]);
+    }
+    const int32_t s = chainStart_[x];
+    const int32_t t = chainEnd_[y];
+    if (s == y) {
+      // the link closes its own chain
+      trail_.push_back(Change{Change::kClosed, e});
+      if (chainSize_[s] == n_) {
+        complete_ = true;
+      } else {
+        possible_ = false;
+      }
+      return;
+    }
+    trail_.push_back(Change{Change::kJoined, e, s, t, chainSize_[s]});
+    chainSize_[s] += chainSize_[y];
+    chainEnd_[s] = t;
+    chainStart_[t] = s;
+    if (chainSize_[s] < n_) {
+      for (int64_t f = outStart_[t]; f < outStart_[t + 1]; ++f) {
+        if (head_[f] == s) Remove(f);
+      }
+    }
+  }
+
+  int32_t n_;
+  std::vector<int64_t> outStart_;  // n + 1 offsets: the edges out of x are
+                                   // outStart_[x] .. outStart_[x + 1] - 1
+  std::vector<int32_t> head_;      // per edge: its head, tail and cost
+  std::vector<int32_t> tail_;
+  std::vector<int32_t> cost_;
+  std::vector<int64_t> inStart_;   // n + 1 offsets into `in_`
+  std::vector<int64_t> in_;        // the edges into each node
+  std::vector<char> alive_;        // per edge: still possible
+  std::vector<int32_t> outLeft_;   // per node: possible edges out, in
+  std::vector<int32_t> inLeft_;
+  std::vector<char> fixedOut_;     // per node: whether its link out, in is
+  std::vector<char> fixedIn_;      // forced
+  std::vector<int32_t> chainStart_;  // per chain end: the chain's start
+  std::vector<int32_t> chainEnd_;    // per chain start: the chain's end
+  std::vector<int32_t> chainSize_;   // per chain start: its nodes
+  std::vector<int32_t> pending_;     // nodes whose count fell to 1
+  std::vector<Change> trail_;        // the changes, oldest first
+  bool possible_ = true;
+  bool complete_ = false;
+  int64_t work_ = 0;                 // edges forced and removed
+};
+
+// One round of the forcing search: a Hamiltonian cycle over `graph`, by
+// depth-first search that extends the chain of forced links through node
+// n - 1 at its end, trying the possible edges out of it with the head of
+// fewest possible predecessors first, then by `priority` (per node, lower
+// first) or, when that is empty, cheapest first, then by index; after every
+// choice the forced links follow (CycleEdges). Returns the successor of every
+// node, or the empty vector when the round's `steps` (edges forced and
+// removed) run out, with `steps` then negative, or when there is none.
+std::vector<int32_t> ForcingRound(const CostGraph& graph,
+                                  const std::vector<uint32_t>& priority,
+                                  int64_t& steps) {
+  const int32_t n = static_cast<int32_t>(graph.size());
+  CycleEdges edges(graph);
+  edges.Propagate();
+  if (!edges.possible()) return {};
+  if (edges.complete()) return edges.Successors();
+  struct Frame {
+    std::size_t mark;   // the trail before this depth's choice
+    std::size_t begin;  // its candidates in `pool`
+    std::size_t next;
+    std::size_t stop;
+    int32_t end;        // the chain end the choice extends
+  };
+  std::vector<Frame> frames;
+  std::vector<int32_t> pool;
+  std::vector<Entry> list;
+  const auto pushFrame = [&](int32_t from) {
+    const int32_t end = edges.ForcedEnd(from);
+    edges.OutEdges(end, list);
+    std::sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) {
+      const int32_t inA = edges.InLeft(a.rightNode);
+      const int32_t inB = edges.InLeft(b.rightNode);
+      if (inA != inB) return inA < inB;
+      if (priority.empty()) return CheaperEntry(a, b);
+      const uint32_t rankA = priority[a.rightNode];
+      const uint32_t rankB = priority[b.rightNode];
+      return rankA != rankB ? rankA < rankB : a.rightNode < b.rightNode;
+    });
+    const std::size_t begin = pool.size();
+    for (const Entry& entry : list) pool.push_back(entry.rightNode);
+    frames.push_back(Frame{edges.mark(), begin, begin, pool.size(), end});
+  };
+  pushFrame(n - 1);
+  const int64_t workBefore = edges.work();
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    edges.Undo(frame.mark);
+    if (frame.next == frame.stop) {
+      pool.resize(frame.begin);
+      frames.pop_back();
+      continue;
+    }
+    if (edges.work() - workBefore > steps) {
+      steps = -1;
+      return {};
+    }
+    const int32_t y = pool[frame.next++];
+    edges.Force(frame.end, y);
+    if (!edges.possible()) continue;
+    if (edges.complete()) return edges.Successors();
+    pushFrame(y);
+  }
+  steps -= edges.work() - workBefore;
+  return {};
+}
+
+// Steps the guided search below may take in all its rounds together: a
+// fixed allowance and some per edge of the graph, so that its time stays in
+// proportion to the graph's size.
+constexpr int64_t GUIDED_SEARCH_STEPS = 1 << 16;
+constexpr int64_t GUIDED_SEARCH_STEPS_PER_EDGE = 32;
+
+// The state of the guided search: which nodes the path holds so far and,
+// for the others, how they can still be joined to it.
+struct GuidedSearch {
+  const Precedences& precedences;
+  const CostGraph& graph;
+  int32_t last = 0;                    // node n - 1: where the path starts
+                                       // and, by its closing link, ends
+  std::vector<int64_t> incomingStart;  // n + 1 offsets into `incoming`
+  std::vector<int32_t> incoming;       // the tails of the edges into each node
+  std::vector<char> placed;            // per node: whether the path holds it
+  std::vector<char> closes;            // per node: whether it has an edge
+                                       // into node n - 1
+  std::vector<int64_t> waiting;        // per node: its earlier nodes not yet
+                                       // placed
+  std::vector<int32_t> predecessors;   // per unplaced node: the unplaced
+                                       // nodes and the path's end with an
+                                       // edge into it
+  std::vector<int32_t> successors;     // per unplaced node: the unplaced
+                                       // nodes and node n - 1 it has an edge
+                                       // to
+  int32_t unplaced = 0;                // nodes the path does not hold yet
+  int32_t unplacedClosers = 0;         // of those, the ones with an edge into
+                                       // node n - 1
+
+  // Extends the path that ends at `end` by `y` (change = 1), or takes that
+  // back (change = -1). Returns whether every unplaced node can still get a
+  // predecessor and a successor and some unplaced node can still close the
+  // path into node n - 1.
+  bool Extend(int32_t end, int32_t y, int32_t change) {
+    placed[y] = change > 0 ? 1 : 0;
+    unplaced -= change;
+    if (closes[y] != 0) unplacedClosers -= change;
+    if (!precedences.empty()) {
+      for (int64_t e = precedences.laterStart[y];
+           e < precedences.laterStart[y + 1]; ++e) {
+        waiting[precedences.later[e]] -= change;
+      }
+    }
+    bool joinable = unplaced == 0 || unplacedClosers > 0;
+    // `end` is no longer the path's end: its other edges are of no more use
+    for (const Entry& entry : graph[end]) {
+      const int32_t z = entry.rightNode;
+      if (z == y || z == last || placed[z] != 0) continue;
+      predecessors[z] -= change;
+      if (predecessors[z] == 0) joinable = false;
+    }
+    // and `y` can follow no other node
+    for (int64_t e = incomingStart[y]; e < incomingStart[y + 1]; ++e) {
+      const int32_t x = incoming[e];
+      if (placed[x] != 0) continue;
+      successors[x] -= change;
+      if (successors[x] == 0) joinable = false;
+    }
+    return joinable;
+  }
+};
+
+// One depth of the guided search: the path's end and the range of `pool`
+// holding the nodes to try after it, in order.
+struct GuidedFrame {
+  int32_t end;
+  std::size_t begin;
+  std::size_t next;
+  std::size_t stop;
+};
+
+// One round of the guided search: a path that keeps every precedence and
+// uses only edges of `graph`, by depth-first search from node n - 1 (whose
+// link leads to the first node) that must close with an edge into node
+// n - 1. Per unplaced node it keeps how many predecessors and successors it
+// can still have; a step after which some node has none is taken back at
+// once. A node whose only possible predecessor is the path's end must come
+// next (two such nodes: a dead end); otherwise the nodes after the end are
+// tried with the fewest possible predecessors first, then with the fewest
+// possible successors (Warnsdorff's rule), then by `priority` (per node, lower first) or, when that is empty, cheapest
+// first, then by index. Every advance takes one of `steps`; returns the
+// order, or the empty vector when the steps run out or there is no path.
+std::vector<int32_t> GuidedPathRound(const Precedences& precedences,
+                                     const CostGraph& graph,
+                                     const std::vector<uint32_t>& priority,
+                                     int64_t& steps) {
+  const int32_t n = static_cast<int32_t>(graph.size());
+  GuidedSearch search{precedences, graph, 0, {}, {}, {}, {}, {}, {}, {}, 0, 0};
+  search.last = n - 1;
+  search.incomingStart.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (const std::vector<Entry>& out : graph) {
+    for (const Entry& entry : out) ++search.incomingStart[entry.rightNode + 1];
+  }
+  for (int32_t x = 0; x < n; ++x) {
+    search.incomingStart[x + 1] += search.incomingStart[x];
+  }
+  search.incoming.resize(static_cast<std::size_t>(search.incomingStart[n]));
+  {
+    std::vector<int64_t> fill(search.incomingStart.begin(),
+                              search.incomingStart.end() - 1);
+    for (int32_t x = 0; x < n; ++x) {
+      for (const Entry& entry : graph[x]) {
+        search.incoming[fill[entry.rightNode]++] = x;
+      }
+    }
+  }
+  search.placed.assign(static_cast<std::size_t>(n), 0);
+  search.closes.assign(static_cast<std::size_t>(n), 0);
+  search.waiting.assign(static_cast<std::size_t>(n), 0);
+  search.predecessors.resize(static_cast<std::size_t>(n));
+  search.successors.resize(static_cast<std::size_t>(n));
+  for (int32_t x = 0; x < n; ++x) {
+    if (!precedences.empty()) {
+      search.waiting[x] =
+          precedences.earlierStart[x + 1] - precedences.earlierStart[x];
+    }
+    search.predecessors[x] = static_cast<int32_t>(search.incomingStart[x + 1] -
+                                                  search.incomingStart[x]);
+    search.successors[x] = static_cast<int32_t>(graph[x].size());
+  }
+  for (int64_t e = search.incomingStart[n - 1]; e < search.incomingStart[n];
+       ++e) {
+    search.closes[search.incoming[e]] = 1;
+  }
+  search.placed[n - 1] = 1;
+  search.unplaced = n - 1;
+  search.unplacedClosers = static_cast<int32_t>(search.incomingStart[n] -
+                                                search.incomingStart[n - 1]);
+  if (search.unplacedClosers == 0) return {};
+
+  std::vector<int32_t> pool;          // the candidates of every depth
+  std::vector<GuidedFrame> frames;    // per depth
+  std::vector<int32_t> order;         // the path so far, after node n - 1
+  std::vector<Entry> ranked;          // (candidate, cost) while sorting
+  order.reserve(static_cast<std::size_t>(n));
+  frames.reserve(static_cast<std::size_t>(n));
+  // the nodes to try after `end`, in the order the search tries them
+  const auto pushFrame = [&](int32_t end) {
+    const std::size_t begin = pool.size();
+    int32_t forced = UNMATCHED;
+    int32_t forcedCount = 0;
+    ranked.clear();
+    for (const Entry& entry : graph[end]) {
+      const int32_t y = entry.rightNode;
+      if (y == n - 1 || search.placed[y] != 0) continue;
+      if (search.predecessors[y] == 1) {
+        forced = y;
+        ++forcedCount;
+      }
+      if (search.waiting[y] == 0) ranked.push_back(entry);
+    }
+    if (forcedCount == 1) {
+      if (search.waiting[forced] == 0) pool.push_back(forced);
+    } else if (forcedCount == 0) {
+      std::sort(ranked.begin(), ranked.end(),
+                [&](const Entry& a, const Entry& b) {
+                  const int32_t inA = search.predecessors[a.rightNode];
+                  const int32_t inB = search.predecessors[b.rightNode];
+                  if (inA != inB) return inA < inB;
+                  const int32_t onwardA = search.successors[a.rightNode];
+                  const int32_t onwardB = search.successors[b.rightNode];
+                  if (onwardA != onwardB) return onwardA < onwardB;
+                  if (priority.empty()) return CheaperEntry(a, b);
+                  const uint32_t rankA = priority[a.rightNode];
+                  const uint32_t rankB = priority[b.rightNode];
+                  return rankA != rankB ? rankA < rankB
+                                        : a.rightNode < b.rightNode;
+                });
+      for (const Entry& entry : ranked) pool.push_back(entry.rightNode);
+    }
+    frames.push_back(GuidedFrame{end, begin, begin, pool.size()});
+  };
+
+  pushFrame(n - 1);
+  while (!frames.empty()) {
+    GuidedFrame& frame = frames.back();
+    if (frame.next == frame.stop) {
+      // every candidate failed: take back the end of the path
+      pool.resize(frame.begin);
+      frames.pop_back();
+      if (frames.empty()) break;
+      search.Extend(frames.back().end, order.back(), -1);
       order.pop_back();
       continue;
     }
-    const int32_t y = list[next++].rightNode;
-    placed[y] = 1;
-    place(y, 1);
+    if (steps-- <= 0) return {};
+    const int32_t end = frame.end;
+    const int32_t y = pool[frame.next++];
+    if (!search.Extend(end, y, 1)) {
+      search.Extend(end, y, -1);
+      continue;
+    }
     order.push_back(y);
-    tried.push_back(0);
+    if (search.unplaced == 0) {
+      if (search.closes[y] != 0) {
+        order.push_back(n - 1);
+        return order;
+      }
+      search.Extend(end, y, -1);
+      order.pop_back();
+      continue;
+    }
+    pushFrame(y);
+  }
+  return {};
+}
+
+// The first round of the guided search may take this many advances per node
+// and edge of the graph; every later round may take twice as many as the
+// one before.
+constexpr int64_t GUIDED_FIRST_ROUND_STEPS_PER_ELEMENT = 4;
+
+// The seed of the guided search's tie-breaks after its first round.
+constexpr uint32_t GUIDED_SEED = 0x85ebca6bu;
+
+// A path that keeps every precedence and uses only edges, or the empty
+// vector when none was found within `stepBudget` steps. The links that every
+// Hamiltonian cycle must use are forced first (CycleEdges), which may show
+// that there is none. Then rounds run, the first breaking ties by cost,
+// each later one by fresh random priorities with twice the steps, until one
+// finds a path or the budget is spent: a depth-first search that went wrong
+// near its root rarely recovers in time, and a restart with other tie-breaks
+// often does. Without precedences the rounds force links as they go
+// (ForcingRound); with them, they extend a path from node n - 1 that keeps
+// them (GuidedPathRound) over the edges still possible.
+std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
+                                      const CostGraph& graph,
+                                      int64_t stepBudget) {
+  const int32_t n = static_cast<int32_t>(graph.size());
+  CostGraph possible;
+  {
+    CycleEdges edges(graph);
+    edges.Propagate();
+    if (!edges.possible()) return {};
+    possible = edges.PossibleGraph();
+  }
+  int64_t elements = n;
+  for (const std::vector<Entry>& list : possible) {
+    elements += static_cast<int64_t>(list.size());
+  }
+  std::mt19937 random(GUIDED_SEED);
+  std::vector<uint32_t> priority;
+  int64_t roundSteps = GUIDED_FIRST_ROUND_STEPS_PER_ELEMENT * elements;
+  while (stepBudget > 0) {
+    int64_t steps = std::min(roundSteps, stepBudget);
+    stepBudget -= steps;
+    std::vector<int32_t> order;
+    if (precedences.empty()) {
+      const std::vector<int32_t> successor =
+          ForcingRound(possible, priority, steps);
+      if (!successor.empty()) {
+        for (int32_t x = successor[n - 1]; order.size() < static_cast<std::size_t>(n);
+             x = successor[x]) {
+          order.push_back(x);
+        }
+        return order;
+      }
+    } else {
+      order = GuidedPathRound(precedences, possible, priority, steps);
+      if (!order.empty()) return order;
+    }
+    // the round ended before its steps ran out: there is no path
+    if (steps >= 0) return {};
+    priority.resize(static_cast<std::size_t>(n));
+    for (uint32_t& rank : priority) rank = static_cast<uint32_t>(random());
+    roundSteps *= 2;
   }
   return {};
 }
@@ -691,7 +1199,7 @@ std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
   BuildNeighbourLists(arcs.graph, nearSuccessors, nearPredecessors);
 
   // the start: the caller's permutation, else the path solver's links, else
-  // the nodes in index order
+  // the cycles of a least-cost successor assignment over the same edges
   std::vector<int32_t> successor;
   const bool permutation = IsPermutation(start, n);
   if (permutation) {
@@ -699,12 +1207,15 @@ std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
   } else {
     successor = MinimumWeightHamiltonianPath(n, edges);
     if (successor.empty()) {
-      const std::vector<int32_t> greedy =
-          GreedyOrderKeepingPrecedences(*precedences, arcs.graph);
-      successor.resize(static_cast<std::size_t>(n));
-      for (int32_t p = 0; p < n; ++p) {
-        successor[greedy[p]] = greedy[p + 1 == n ? 0 : p + 1];
+      // every Hamiltonian cycle is such an assignment: without one there is
+      // no path
+      std::vector<Edge> links;
+      links.reserve(edges.size());
+      for (const Edge& edge : edges) {
+        if (edge.leftNode != edge.rightNode) links.push_back(edge);
       }
+      successor = MinimumWeightPerfectMatching(n, links);
+      if (successor.empty()) return {};
     }
   }
   const int64_t merges = PatchCycles(arcs, successor);
@@ -764,7 +1275,9 @@ std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
   Descend(search);
   if (tour.missingLinks > 0) {
     // the start could not be mended: search for a path of edges afresh
-    const std::vector<int32_t> found = BacktrackPath(*precedences, arcs.graph);
+    const std::vector<int32_t> found = GuidedPathSearch(
+        *precedences, arcs.graph,
+        GUIDED_SEARCH_STEPS + GUIDED_SEARCH_STEPS_PER_EDGE * entryCount);
     if (found.empty()) return {};
     tour.order = found;
     tour.cost = 0;

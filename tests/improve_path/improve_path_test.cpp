@@ -31,6 +31,7 @@ using graphopt_test::PathOrder;
 using graphopt_test::Sequencing;
 using graphopt_test::SequencingShape;
 using graphopt_test::SuccessorsOf;
+using graphopt_test::Uniform;
 
 using ImproveExport = decltype(ImproveHamiltonianPath);
 
@@ -184,6 +185,54 @@ TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
   }
   // planted cycles make most problems solvable
   EXPECT_GT(solved, calls / 2);
+}
+
+// Sparse graphs with a planted Hamiltonian cycle and a few more edges per
+// node, started as a host does from the Hamiltonian path export, which
+// finds no path on most of the sparsest ones. Returns the calls that gave 0
+// of `rounds` per number of extra edges; every 1 must be a valid path.
+std::vector<int32_t> SparsePlantedFailures(int32_t rounds) {
+  std::vector<int32_t> failures;
+  for (const int32_t extra : {1, 2, 3, 5, 7}) {
+    std::mt19937 random(78 + extra);
+    int32_t failed = 0;
+    for (int32_t round = 0; round < rounds; ++round) {
+      Sequencing problem;
+      problem.graph =
+          graphopt_test::SparsePlantedCycle(random, Uniform(random, 50, 350), extra);
+      const int32_t n = problem.graph.n;
+      std::vector<int32_t> start(n, -1);
+      HungarianMinimumWeightHamiltonianPath(
+          n, static_cast<int32_t>(problem.graph.edges.size()),
+          problem.graph.edges.data(), start.data());
+      const Call call =
+          Improve(&ImproveHamiltonianPath, problem, start, GRAPHOPT_DEFAULT_EFFORT);
+      if (call.returned == 0) {
+        ++failed;
+        continue;
+      }
+      int64_t cost = 0;
+      EXPECT_EQ(PathFault(problem, call.successors, cost), "")
+          << Pasteable(problem);
+    }
+    std::printf("%d extra edges per node: 0 on %d of %d graphs\n", extra,
+                failed, rounds);
+    failures.push_back(failed);
+  }
+  return failures;
+}
+
+// The forced links and the restarted search find the planted cycles of this
+// family (each 0 would be a fault of the start's construction).
+TEST(ImproveHamiltonianPath, SparsePlantedCyclesAreFound) {
+  for (const int32_t failed : SparsePlantedFailures(16)) EXPECT_EQ(failed, 0);
+}
+
+// The failure rates over 100 graphs per number of extra edges, a longer run:
+//   improve_path_test --gtest_also_run_disabled_tests \
+//       --gtest_filter='*DISABLED_SparsePlantedCycleRates'
+TEST(ImproveHamiltonianPath, DISABLED_SparsePlantedCycleRates) {
+  SparsePlantedFailures(100);
 }
 
 // Shapes whose successor lists the search keeps complete: every improving

@@ -124,6 +124,34 @@ inline Sequencing DrawSequencing(std::mt19937& random,
   return problem;
 }
 
+// A sparse graph of n nodes: a Hamiltonian cycle through them in a random
+// order, and `extra` more edges out of every node to other nodes drawn at
+// random; costs in 0 .. 1000, the edges in random order.
+inline Instance SparsePlantedCycle(std::mt19937& random, int32_t n,
+                                   int32_t extra) {
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  std::vector<int32_t> next(n);
+  for (int32_t k = 0; k < n; ++k) next[order[k]] = order[(k + 1) % n];
+  Instance graph{n, {}};
+  std::vector<int32_t> chosen;
+  for (int32_t i = 0; i < n; ++i) {
+    chosen.assign(1, next[i]);
+    while (static_cast<int32_t>(chosen.size()) < std::min(1 + extra, n - 1)) {
+      const int32_t j = Uniform(random, 0, n - 1);
+      if (j != i && std::find(chosen.begin(), chosen.end(), j) == chosen.end()) {
+        chosen.push_back(j);
+      }
+    }
+    for (const int32_t j : chosen) {
+      graph.edges.push_back({i, j, Uniform(random, 0, 1000)});
+    }
+  }
+  std::shuffle(graph.edges.begin(), graph.edges.end(), random);
+  return graph;
+}
+
 // The cheapest edge of every pair (self-edges and out-of-range ends left out).
 inline std::map<std::pair<int32_t, int32_t>, int64_t> CheapestEdges(
     const Instance& graph) {
