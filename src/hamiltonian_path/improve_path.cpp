@@ -14,6 +14,7 @@
 #include "cost_graph/cost_graph.h"
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "hamiltonian_path/improve_path_precedences.h"
+#include "hamiltonian_path/improve_path_state.h"
 #include "hungarian/hungarian.h"
 
 namespace graphopt {
@@ -1162,8 +1163,15 @@ bool IsPermutation(const std::vector<int32_t>& successor, int32_t n) {
 std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
                                  const std::vector<int32_t>& precedencePairs,
                                  int32_t effort,
-                                 const std::vector<int32_t>& start,
-                                 PathImprovementTrace* trace) {
+                                 const std::vector<int32_t>& start) {
+  PathImprovementTrace trace;
+  return ImprovePathTraced(n, edges, precedencePairs, effort, start, trace);
+}
+
+std::vector<int32_t> ImprovePathTraced(
+    int32_t n, const std::vector<Edge>& edges,
+    const std::vector<int32_t>& precedencePairs, int32_t effort,
+    const std::vector<int32_t>& start, PathImprovementTrace& trace) {
   if (n < 0 || effort < 0) throw std::length_error("negative size");
   const std::optional<Precedences> precedences = BuildPrecedences(
       n, static_cast<int64_t>(precedencePairs.size() / 2),
@@ -1327,16 +1335,14 @@ std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
   GRAPHOPT_CHECK(tour.missingLinks == 0);
   GRAPHOPT_CHECK(!startWasValid || tour.cost <= startCost);
 
-  if (trace != nullptr) {
-    trace->startWasValidPath = startWasValid;
-    trace->startCost = startWasValid ? startCost : 0;
-    trace->cyclesPatched = merges;
-    trace->precedencesRepaired = repaired;
-    trace->localOptimumCost = localOptimumCost;
-    trace->kicks = applied;
-    trace->acceptedKicks = accepted;
-    trace->finalCost = tour.cost;
-  }
+  trace.startWasValidPath = startWasValid;
+  trace.startCost = startWasValid ? startCost : 0;
+  trace.cyclesPatched = merges;
+  trace.precedencesRepaired = repaired;
+  trace.localOptimumCost = localOptimumCost;
+  trace.kicks = applied;
+  trace.acceptedKicks = accepted;
+  trace.finalCost = tour.cost;
 
   std::vector<int32_t> result(static_cast<std::size_t>(n));
   for (int32_t p = 0; p < n; ++p) {

@@ -24,19 +24,6 @@ inline int64_t KickCount(int32_t effort, int32_t n) {
          (n > KICKS_PER_EFFORT_AT_LEAST ? int64_t{n} : KICKS_PER_EFFORT_AT_LEAST);
 }
 
-// What a call did, for tests and benchmarks.
-struct PathImprovementTrace {
-  bool startWasValidPath = false;  // `start` was a path the result may not
-                                   // be worse than
-  Cost startCost = 0;              // its cost, when it was
-  int64_t cyclesPatched = 0;       // merges of two cycles into one
-  bool precedencesRepaired = false;  // the start was reordered to keep them
-  Cost localOptimumCost = 0;       // after the first descent
-  int64_t kicks = 0;               // kicks applied
-  int64_t acceptedKicks = 0;       // of those, the ones kept
-  Cost finalCost = 0;
-};
-
 // Returns, for every node i, the node that directly follows it in a path
 // through all n nodes that ends at node n - 1 (result[n - 1] is its first
 // node), whose n links are all edges and which keeps every precedence; or
@@ -55,8 +42,7 @@ struct PathImprovementTrace {
 std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
                                  const std::vector<int32_t>& precedencePairs,
                                  int32_t effort,
-                                 const std::vector<int32_t>& start,
-                                 PathImprovementTrace* trace = nullptr);
+                                 const std::vector<int32_t>& start);
 
 }  // namespace graphopt
 
