@@ -3,8 +3,8 @@
 // file by name: the paths it finds on seeded random problems with and
 // without precedences, local optimality at effort 0 against a brute-force
 // scan of segment moves, and the optimum of small problems at high effort.
-// What every call writes and leaves alone is in the boundary table of
-// tests/interface, concurrent calls are in tests/concurrency.
+// What every call writes and leaves alone, and that the name resolves, is in
+// tests/interface; concurrent calls are in tests/concurrency.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -74,11 +74,6 @@ std::vector<int32_t> ValidStart(const Sequencing& problem) {
   return {};
 }
 
-TEST(ImproveHamiltonianPath, ResolvesByName) {
-  ASSERT_TRUE(Library().loaded()) << Library().error();
-  ASSERT_NE(ByName(), nullptr);
-}
-
 // Extreme costs: the 64-bit sums and the penalty of missing links stay exact.
 // On three nodes the one segment exchange reverses the cycle.
 TEST(ImproveHamiltonianPath, ExtremeCostsKeepTheCheaperCycle) {
@@ -89,6 +84,7 @@ TEST(ImproveHamiltonianPath, ExtremeCostsKeepTheCheaperCycle) {
   // forward links cost kMax, backward ones kMin: the backward cycle is best
   problem.graph.edges = {{0, 1, kMax}, {1, 2, kMax}, {2, 0, kMax},
                          {1, 0, kMin}, {2, 1, kMin}, {0, 2, kMin}};
+  ASSERT_NE(ByName(), nullptr) << Library().error();
   for (ImproveExport* improve : {&ImproveHamiltonianPath, ByName()}) {
     for (const std::vector<int32_t>& start :
          {std::vector<int32_t>{1, 2, 0}, std::vector<int32_t>{-1, 7, 0}}) {
