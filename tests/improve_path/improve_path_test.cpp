@@ -27,7 +27,7 @@ using graphopt_test::LoadedLibrary;
 using graphopt_test::Pasteable;
 using graphopt_test::PasteableList;
 using graphopt_test::PathFault;
-using graphopt_test::PathOrder;
+using graphopt_test::PathOrderOf;
 using graphopt_test::Sequencing;
 using graphopt_test::SequencingShape;
 using graphopt_test::SuccessorsOf;
@@ -263,9 +263,10 @@ TEST(ImproveHamiltonianPath, EffortZeroLeavesNoImprovingSegmentMove) {
       const Call call = Improve(&ImproveHamiltonianPath, problem,
                                 std::vector<int32_t>(n, -1), 0);
       if (call.returned == 0) continue;
-      std::vector<int32_t> order;
-      ASSERT_EQ(PathOrder(call.successors, order), "");
-      EXPECT_EQ(ImprovingSegmentMove(problem, order), "")
+      int64_t cost = 0;
+      ASSERT_EQ(PathFault(problem, call.successors, cost), "")
+          << Pasteable(problem) << "\nresult " << PasteableList(call.successors);
+      EXPECT_EQ(ImprovingSegmentMove(problem, PathOrderOf(call.successors)), "")
           << Pasteable(problem) << "\nresult " << PasteableList(call.successors);
     }
   }
