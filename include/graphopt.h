@@ -162,10 +162,11 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
  *  - the local search removes links that are no edges first; when some
  *    remain, a depth-first search for a path of edges starts afresh: it
  *    forces the links every Hamiltonian cycle must use, then extends a path
- *    from node n - 1 (without precedences forcing what every choice
- *    implies, with them keeping them), the most constrained node first, and
- *    restarts with other seeded tie-breaks, within a number of steps in
- *    proportion to the edges. When it finds none, the call returns 0.
+ *    from node n - 1 along edges, the most constrained node first, forcing
+ *    what every choice implies and taking a node only after its earlier
+ *    nodes, and restarts with other seeded tie-breaks, within a number of
+ *    steps in proportion to the edges. When it finds none, the call
+ *    returns 0.
  * The cost of a path is the sum of its n links, the link out of node n - 1
  * included (a tour's length); costs are summed in 64 bits.
  *

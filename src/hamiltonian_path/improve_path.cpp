@@ -623,19 +623,13 @@ class CycleEdges {
   std::size_t mark() const { return trail_.size(); }
   int64_t work() const { return work_; }
 
-  // the end of the chain of forced links that `x` lies on, found by following
-  // them from `x`
-  int32_t ForcedEnd(int32_t x) {
-    while (fixedOut_[x] != 0) {
-      for (int64_t e = outStart_[x];; ++e) {
-        ++work_;
-        if (alive_[e] != 0) {
-          x = head_[e];
-          break;
-        }
-      }
+  // the head of the forced link out of `x`, or UNMATCHED when there is none
+  int32_t ForcedSuccessor(int32_t x) {
+    if (fixedOut_[x] == 0) return UNMATCHED;
+    for (int64_t e = outStart_[x];; ++e) {
+      ++work_;
+      if (alive_[e] != 0) return head_[e];
     }
-    return x;
   }
   int32_t InLeft(int32_t x) const { return inLeft_[x]; }
 
@@ -721,15 +715,6 @@ class CycleEdges {
     return graph;
   }
 
-  // the forced successor of every node, once complete()
-  std::vector<int32_t> Successors() const {
-    std::vector<int32_t> successor(static_cast<std::size_t>(n_), UNMATCHED);
-    for (int64_t e = 0; e < outStart_[n_]; ++e) {
-      if (alive_[e] != 0) successor[tail_[e]] = head_[e];
-    }
-    return successor;
-  }
-
  private:
   struct Change {
     enum Kind : uint8_t { kRemoved, kJoined, kClosed } kind;
@@ -811,35 +796,76 @@ class CycleEdges {
   int64_t work_ = 0;                 // edges forced and removed
 };
 
-// One round of the forcing search: a Hamiltonian cycle over `graph`, by
-// depth-first search that extends the chain of forced links through node
-// n - 1 at its end, trying the possible edges out of it with the head of
-// fewest possible predecessors first, then by `priority` (per node, lower
-// first) or, when that is empty, cheapest first, then by index; after every
-// choice the forced links follow (CycleEdges). Returns the successor of every
-// node, or the empty vector when the round's `steps` (edges forced and
-// removed) run out, with `steps` then negative, or when there is none.
-std::vector<int32_t> ForcingRound(const CostGraph& graph,
+// One round of the forcing search: a path over `graph` that keeps every
+// precedence, by depth-first search that extends the path from node n - 1
+// (whose link leads to the first node) by an edge out of its end, trying the
+// heads with the fewest possible predecessors first, then by `priority` (per
+// node, lower first) or, when that is empty, cheapest first, then by index.
+// After every choice the links it forces follow (CycleEdges), and the path
+// takes in every forced link after its end; a node enters it only when its
+// earlier nodes are all in it. Returns the order, or the empty vector when
+// the round's `steps` (edges forced, removed and followed) run out, with
+// `steps` then negative, or when there is none.
+std::vector<int32_t> ForcingRound(const Precedences& precedences,
+                                  const CostGraph& graph,
                                   const std::vector<uint32_t>& priority,
                                   int64_t& steps) {
   const int32_t n = static_cast<int32_t>(graph.size());
   CycleEdges edges(graph);
   edges.Propagate();
   if (!edges.possible()) return {};
-  if (edges.complete()) return edges.Successors();
+  std::vector<int64_t> waiting(static_cast<std::size_t>(n), 0);  // per node:
+                                           // its earlier nodes not in `path`
+  if (!precedences.empty()) {
+    for (int32_t x = 0; x < n; ++x) {
+      waiting[x] = precedences.earlierStart[x + 1] - precedences.earlierStart[x];
+    }
+  }
+  std::vector<int32_t> path;  // the path after node n - 1 so far
+  path.reserve(static_cast<std::size_t>(n));
+  const auto place = [&](int32_t y, int64_t change) {
+    if (precedences.empty()) return;
+    for (int64_t e = precedences.laterStart[y];
+         e < precedences.laterStart[y + 1]; ++e) {
+      waiting[precedences.later[e]] -= change;
+    }
+  };
+  // takes in the forced links after the path's end; false when one leads to
+  // a node whose earlier nodes are not all in the path
+  const auto followForced = [&] {
+    for (;;) {
+      const int32_t y = edges.ForcedSuccessor(path.empty() ? n - 1 : path.back());
+      if (y == UNMATCHED || y == n - 1) return true;
+      if (waiting[y] != 0) return false;
+      path.push_back(y);
+      place(y, 1);
+    }
+  };
+  const auto order = [&] {
+    path.push_back(n - 1);
+    return path;
+  };
+  if (!followForced()) return {};
+  if (edges.complete()) return order();
+
   struct Frame {
-    std::size_t mark;   // the trail before this depth's choice
-    std::size_t begin;  // its candidates in `pool`
+    std::size_t mark;      // the trail before this depth's choice
+    std::size_t pathSize;  // and the path's length
+    std::size_t begin;     // its candidates in `pool`
     std::size_t next;
     std::size_t stop;
-    int32_t end;        // the chain end the choice extends
   };
   std::vector<Frame> frames;
   std::vector<int32_t> pool;
   std::vector<Entry> list;
-  const auto pushFrame = [&](int32_t from) {
-    const int32_t end = edges.ForcedEnd(from);
-    edges.OutEdges(end, list);
+  const auto pushFrame = [&] {
+    edges.OutEdges(path.empty() ? n - 1 : path.back(), list);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Entry& entry) {
+                                return entry.rightNode == n - 1 ||
+                                       waiting[entry.rightNode] != 0;
+                              }),
+               list.end());
     std::sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) {
       const int32_t inA = edges.InLeft(a.rightNode);
       const int32_t inB = edges.InLeft(b.rightNode);
@@ -851,13 +877,18 @@ std::vector<int32_t> ForcingRound(const CostGraph& graph,
     });
     const std::size_t begin = pool.size();
     for (const Entry& entry : list) pool.push_back(entry.rightNode);
-    frames.push_back(Frame{edges.mark(), begin, begin, pool.size(), end});
+    frames.push_back(
+        Frame{edges.mark(), path.size(), begin, begin, pool.size()});
   };
-  pushFrame(n - 1);
+  pushFrame();
   const int64_t workBefore = edges.work();
   while (!frames.empty()) {
     Frame& frame = frames.back();
     edges.Undo(frame.mark);
+    while (path.size() > frame.pathSize) {
+      place(path.back(), -1);
+      path.pop_back();
+    }
     if (frame.next == frame.stop) {
       pool.resize(frame.begin);
       frames.pop_back();
@@ -868,10 +899,10 @@ std::vector<int32_t> ForcingRound(const CostGraph& graph,
       return {};
     }
     const int32_t y = pool[frame.next++];
-    edges.Force(frame.end, y);
-    if (!edges.possible()) continue;
-    if (edges.complete()) return edges.Successors();
-    pushFrame(y);
+    edges.Force(path.empty() ? n - 1 : path.back(), y);
+    if (!edges.possible() || !followForced()) continue;
+    if (edges.complete()) return order();
+    pushFrame();
   }
   steps -= edges.work() - workBefore;
   return {};
@@ -883,209 +914,7 @@ std::vector<int32_t> ForcingRound(const CostGraph& graph,
 constexpr int64_t GUIDED_SEARCH_STEPS = 1 << 16;
 constexpr int64_t GUIDED_SEARCH_STEPS_PER_EDGE = 32;
 
-// The state of the guided search: which nodes the path holds so far and,
-// for the others, how they can still be joined to it.
-struct GuidedSearch {
-  const Precedences& precedences;
-  const CostGraph& graph;
-  int32_t last = 0;                    // node n - 1: where the path starts
-                                       // and, by its closing link, ends
-  std::vector<int64_t> incomingStart;  // n + 1 offsets into `incoming`
-  std::vector<int32_t> incoming;       // the tails of the edges into each node
-  std::vector<char> placed;            // per node: whether the path holds it
-  std::vector<char> closes;            // per node: whether it has an edge
-                                       // into node n - 1
-  std::vector<int64_t> waiting;        // per node: its earlier nodes not yet
-                                       // placed
-  std::vector<int32_t> predecessors;   // per unplaced node: the unplaced
-                                       // nodes and the path's end with an
-                                       // edge into it
-  std::vector<int32_t> successors;     // per unplaced node: the unplaced
-                                       // nodes and node n - 1 it has an edge
-                                       // to
-  int32_t unplaced = 0;                // nodes the path does not hold yet
-  int32_t unplacedClosers = 0;         // of those, the ones with an edge into
-                                       // node n - 1
-
-  // Extends the path that ends at `end` by `y` (change = 1), or takes that
-  // back (change = -1). Returns whether every unplaced node can still get a
-  // predecessor and a successor and some unplaced node can still close the
-  // path into node n - 1.
-  bool Extend(int32_t end, int32_t y, int32_t change) {
-    placed[y] = change > 0 ? 1 : 0;
-    unplaced -= change;
-    if (closes[y] != 0) unplacedClosers -= change;
-    if (!precedences.empty()) {
-      for (int64_t e = precedences.laterStart[y];
-           e < precedences.laterStart[y + 1]; ++e) {
-        waiting[precedences.later[e]] -= change;
-      }
-    }
-    bool joinable = unplaced == 0 || unplacedClosers > 0;
-    // `end` is no longer the path's end: its other edges are of no more use
-    for (const Entry& entry : graph[end]) {
-      const int32_t z = entry.rightNode;
-      if (z == y || z == last || placed[z] != 0) continue;
-      predecessors[z] -= change;
-      if (predecessors[z] == 0) joinable = false;
-    }
-    // and `y` can follow no other node
-    for (int64_t e = incomingStart[y]; e < incomingStart[y + 1]; ++e) {
-      const int32_t x = incoming[e];
-      if (placed[x] != 0) continue;
-      successors[x] -= change;
-      if (successors[x] == 0) joinable = false;
-    }
-    return joinable;
-  }
-};
-
-// One depth of the guided search: the path's end and the range of `pool`
-// holding the nodes to try after it, in order.
-struct GuidedFrame {
-  int32_t end;
-  std::size_t begin;
-  std::size_t next;
-  std::size_t stop;
-};
-
-// One round of the guided search: a path that keeps every precedence and
-// uses only edges of `graph`, by depth-first search from node n - 1 (whose
-// link leads to the first node) that must close with an edge into node
-// n - 1. Per unplaced node it keeps how many predecessors and successors it
-// can still have; a step after which some node has none is taken back at
-// once. A node whose only possible predecessor is the path's end must come
-// next (two such nodes: a dead end); otherwise the nodes after the end are
-// tried with the fewest possible predecessors first, then with the fewest
-// possible successors (Warnsdorff's rule), then by `priority` (per node, lower first) or, when that is empty, cheapest
-// first, then by index. Every advance takes one of `steps`; returns the
-// order, or the empty vector when the steps run out or there is no path.
-std::vector<int32_t> GuidedPathRound(const Precedences& precedences,
-                                     const CostGraph& graph,
-                                     const std::vector<uint32_t>& priority,
-                                     int64_t& steps) {
-  const int32_t n = static_cast<int32_t>(graph.size());
-  GuidedSearch search{precedences, graph, 0, {}, {}, {}, {}, {}, {}, {}, 0, 0};
-  search.last = n - 1;
-  search.incomingStart.assign(static_cast<std::size_t>(n) + 1, 0);
-  for (const std::vector<Entry>& out : graph) {
-    for (const Entry& entry : out) ++search.incomingStart[entry.rightNode + 1];
-  }
-  for (int32_t x = 0; x < n; ++x) {
-    search.incomingStart[x + 1] += search.incomingStart[x];
-  }
-  search.incoming.resize(static_cast<std::size_t>(search.incomingStart[n]));
-  {
-    std::vector<int64_t> fill(search.incomingStart.begin(),
-                              search.incomingStart.end() - 1);
-    for (int32_t x = 0; x < n; ++x) {
-      for (const Entry& entry : graph[x]) {
-        search.incoming[fill[entry.rightNode]++] = x;
-      }
-    }
-  }
-  search.placed.assign(static_cast<std::size_t>(n), 0);
-  search.closes.assign(static_cast<std::size_t>(n), 0);
-  search.waiting.assign(static_cast<std::size_t>(n), 0);
-  search.predecessors.resize(static_cast<std::size_t>(n));
-  search.successors.resize(static_cast<std::size_t>(n));
-  for (int32_t x = 0; x < n; ++x) {
-    if (!precedences.empty()) {
-      search.waiting[x] =
-          precedences.earlierStart[x + 1] - precedences.earlierStart[x];
-    }
-    search.predecessors[x] = static_cast<int32_t>(search.incomingStart[x + 1] -
-                                                  search.incomingStart[x]);
-    search.successors[x] = static_cast<int32_t>(graph[x].size());
-  }
-  for (int64_t e = search.incomingStart[n - 1]; e < search.incomingStart[n];
-       ++e) {
-    search.closes[search.incoming[e]] = 1;
-  }
-  search.placed[n - 1] = 1;
-  search.unplaced = n - 1;
-  search.unplacedClosers = static_cast<int32_t>(search.incomingStart[n] -
-                                                search.incomingStart[n - 1]);
-  if (search.unplacedClosers == 0) return {};
-
-  std::vector<int32_t> pool;          // the candidates of every depth
-  std::vector<GuidedFrame> frames;    // per depth
-  std::vector<int32_t> order;         // the path so far, after node n - 1
-  std::vector<Entry> ranked;          // (candidate, cost) while sorting
-  order.reserve(static_cast<std::size_t>(n));
-  frames.reserve(static_cast<std::size_t>(n));
-  // the nodes to try after `end`, in the order the search tries them
-  const auto pushFrame = [&](int32_t end) {
-    const std::size_t begin = pool.size();
-    int32_t forced = UNMATCHED;
-    int32_t forcedCount = 0;
-    ranked.clear();
-    for (const Entry& entry : graph[end]) {
-      const int32_t y = entry.rightNode;
-      if (y == n - 1 || search.placed[y] != 0) continue;
-      if (search.predecessors[y] == 1) {
-        forced = y;
-        ++forcedCount;
-      }
-      if (search.waiting[y] == 0) ranked.push_back(entry);
-    }
-    if (forcedCount == 1) {
-      if (search.waiting[forced] == 0) pool.push_back(forced);
-    } else if (forcedCount == 0) {
-      std::sort(ranked.begin(), ranked.end(),
-                [&](const Entry& a, const Entry& b) {
-                  const int32_t inA = search.predecessors[a.rightNode];
-                  const int32_t inB = search.predecessors[b.rightNode];
-                  if (inA != inB) return inA < inB;
-                  const int32_t onwardA = search.successors[a.rightNode];
-                  const int32_t onwardB = search.successors[b.rightNode];
-                  if (onwardA != onwardB) return onwardA < onwardB;
-                  if (priority.empty()) return CheaperEntry(a, b);
-                  const uint32_t rankA = priority[a.rightNode];
-                  const uint32_t rankB = priority[b.rightNode];
-                  return rankA != rankB ? rankA < rankB
-                                        : a.rightNode < b.rightNode;
-                });
-      for (const Entry& entry : ranked) pool.push_back(entry.rightNode);
-    }
-    frames.push_back(GuidedFrame{end, begin, begin, pool.size()});
-  };
-
-  pushFrame(n - 1);
-  while (!frames.empty()) {
-    GuidedFrame& frame = frames.back();
-    if (frame.next == frame.stop) {
-      // every candidate failed: take back the end of the path
-      pool.resize(frame.begin);
-      frames.pop_back();
-      if (frames.empty()) break;
-      search.Extend(frames.back().end, order.back(), -1);
-      order.pop_back();
-      continue;
-    }
-    if (steps-- <= 0) return {};
-    const int32_t end = frame.end;
-    const int32_t y = pool[frame.next++];
-    if (!search.Extend(end, y, 1)) {
-      search.Extend(end, y, -1);
-      continue;
-    }
-    order.push_back(y);
-    if (search.unplaced == 0) {
-      if (search.closes[y] != 0) {
-        order.push_back(n - 1);
-        return order;
-      }
-      search.Extend(end, y, -1);
-      order.pop_back();
-      continue;
-    }
-    pushFrame(y);
-  }
-  return {};
-}
-
-// The first round of the guided search may take this many advances per node
+// The first round of the guided search may take this many steps per node
 // and edge of the graph; every later round may take twice as many as the
 // one before.
 constexpr int64_t GUIDED_FIRST_ROUND_STEPS_PER_ELEMENT = 4;
@@ -1100,9 +929,7 @@ constexpr uint32_t GUIDED_SEED = 0x85ebca6bu;
 // each later one by fresh random priorities with twice the steps, until one
 // finds a path or the budget is spent: a depth-first search that went wrong
 // near its root rarely recovers in time, and a restart with other tie-breaks
-// often does. Without precedences the rounds force links as they go
-// (ForcingRound); with them, they extend a path from node n - 1 that keeps
-// them (GuidedPathRound) over the edges still possible.
+// often does. Each round is a ForcingRound over the edges still possible.
 std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
                                       const CostGraph& graph,
                                       int64_t stepBudget) {
@@ -1124,21 +951,9 @@ std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
   while (stepBudget > 0) {
     int64_t steps = std::min(roundSteps, stepBudget);
     stepBudget -= steps;
-    std::vector<int32_t> order;
-    if (precedences.empty()) {
-      const std::vector<int32_t> successor =
-          ForcingRound(possible, priority, steps);
-      if (!successor.empty()) {
-        for (int32_t x = successor[n - 1]; order.size() < static_cast<std::size_t>(n);
-             x = successor[x]) {
-          order.push_back(x);
-        }
-        return order;
-      }
-    } else {
-      order = GuidedPathRound(precedences, possible, priority, steps);
-      if (!order.empty()) return order;
-    }
+    const std::vector<int32_t> order =
+        ForcingRound(precedences, possible, priority, steps);
+    if (!order.empty()) return order;
     // the round ended before its steps ran out: there is no path
     if (steps >= 0) return {};
     priority.resize(static_cast<std::size_t>(n));
