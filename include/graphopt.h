@@ -146,13 +146,28 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
  * `successors` holds n int32 in the form HungarianMinimumWeightHamiltonianPath
  * writes: the successor of every node, the entry of node n - 1 naming the
  * first node of the path. On entry it may hold a path, links that form
- * several cycles, or anything else. A permutation of 0 .. n-1 is the start:
- * its cycles are merged into one over edges where edges allow, and when the
- * path breaks a precedence its nodes are reordered, each step taking of the
- * nodes whose earlier nodes are all placed the one that came first. Anything
- * else is replaced by the links HungarianMinimumWeightHamiltonianPath finds on
- * the same edges, or, when it finds none, by the nodes in index order. The
- * cost of a path is the sum of its n links, the link out of node n - 1
+ * several cycles, or anything else. The start is built in this order:
+ *  - a permutation of 0 .. n-1 is taken as it is; anything else is replaced
+ *    by the links HungarianMinimumWeightHamiltonianPath finds on the same
+ *    edges, or, when it finds none, by the cycles of a least-cost assignment
+ *    of a successor to every node over the edges (when no such assignment
+ *    exists there is no path, and the call returns 0);
+ *  - its cycles are merged into one, the smallest first, each where the
+ *    merge adds the fewest links that are no edges and then costs least;
+ *  - when the path breaks a precedence, it is replaced by the better (fewer
+ *    links that are no edges, then cheaper) of two orders that keep every
+ *    precedence: its own nodes, each step taking of the nodes whose earlier
+ *    nodes are all placed the one that came first, and a greedy path that
+ *    goes from node n - 1 along the cheapest edge to such a node;
+ *  - the local search removes links that are no edges first; when some
+ *    remain, a depth-first search for a path of edges starts afresh: it
+ *    forces the links every Hamiltonian cycle must use, then extends a path
+ *    from node n - 1 along edges, the most constrained node first, forcing
+ *    what every choice implies and taking a node only after its earlier
+ *    nodes, and restarts with other seeded tie-breaks, within a number of
+ *    steps in proportion to the edges. When it finds none, the call
+ *    returns 0.
+ * The cost of a path is the sum of its n links, the link out of node n - 1
  * included (a tour's length); costs are summed in 64 bits.
  *
  * `effort` >= 0 sets the work: 0 descends to a local optimum of segment

@@ -54,6 +54,42 @@ inline bool FormsOneCycle(const std::vector<int32_t>& successor) {
   return false;
 }
 
+// Whether the links node i -> successor[i] form one path through all n >= 2
+// nodes that ends at node n - 1, whose n links (the one out of node n - 1
+// names the first node) are all edges of the cost graph of `edges` with
+// self-edges ignored: a successor of its own over an edge for every node,
+// and one cycle through all of them.
+inline bool IsPathOverEdges(int32_t n, const std::vector<Edge>& edges,
+                            const std::vector<int32_t>& successor) {
+  return n >= 2 &&
+         IsPerfectMatchingOverEdges(n, edges, SelfEdges::kIgnore, successor) &&
+         FormsOneCycle(successor);
+}
+
+// Whether the path `order` (per position its node, a permutation of
+// 0 .. n-1) keeps every precedence: for each pair (before, after) of
+// `precedencePairs`, node `before` comes earlier than node `after`. A pair
+// that names a node outside 0 .. n-1 is not kept.
+inline bool KeepsEveryPrecedence(const std::vector<int32_t>& order,
+                                 const std::vector<int32_t>& precedencePairs) {
+  const std::size_t n = order.size();
+  std::vector<std::size_t> position(n, n);
+  for (std::size_t p = 0; p < n; ++p) {
+    if (order[p] < 0 || static_cast<std::size_t>(order[p]) >= n) return false;
+    position[order[p]] = p;
+  }
+  for (std::size_t k = 0; k + 1 < precedencePairs.size(); k += 2) {
+    const int32_t before = precedencePairs[k];
+    const int32_t after = precedencePairs[k + 1];
+    if (before < 0 || static_cast<std::size_t>(before) >= n || after < 0 ||
+        static_cast<std::size_t>(after) >= n ||
+        position[before] >= position[after]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether the potentials certify that the matching is of least cost: no
 // entry of `graph` has a negative reduced cost, and every matched pair has
 // an entry of reduced cost 0.

@@ -24,19 +24,6 @@ inline int64_t KickCount(int32_t effort, int32_t n) {
          (n > KICKS_PER_EFFORT_AT_LEAST ? int64_t{n} : KICKS_PER_EFFORT_AT_LEAST);
 }
 
-// What a call did, for tests and benchmarks.
-struct PathImprovementTrace {
-  bool startWasValidPath = false;  // `start` was a path the result may not
-                                   // be worse than
-  Cost startCost = 0;              // its cost, when it was
-  int64_t cyclesPatched = 0;       // merges of two cycles into one
-  bool precedencesRepaired = false;  // the start was reordered to keep them
-  Cost localOptimumCost = 0;       // after the first descent
-  int64_t kicks = 0;               // kicks applied
-  int64_t acceptedKicks = 0;       // of those, the ones kept
-  Cost finalCost = 0;
-};
-
 // Returns, for every node i, the node that directly follows it in a path
 // through all n nodes that ends at node n - 1 (result[n - 1] is its first
 // node), whose n links are all edges and which keeps every precedence; or
@@ -45,18 +32,22 @@ struct PathImprovementTrace {
 // An edge (i, j, c) lets j follow i directly at cost c; self-edges and
 // endpoints outside 0 .. n-1 are ignored, of repeated pairs the cheapest
 // counts. `precedencePairs` holds pairs (before, after). `start` is the
-// caller's successor list: when it is a permutation of 0 .. n-1, its cycles
-// are patched into one; otherwise the start is the Hamiltonian path solver's
-// result on the same edges, or, when that finds none, the nodes in index
-// order. When `start` already was a valid path, the result costs no more.
+// caller's successor list. When it is a permutation of 0 .. n-1 it is the
+// start; otherwise the start is the Hamiltonian path solver's result on the
+// same edges or, when that finds none, the cycles of a least-cost successor
+// assignment over them (none: no path). Its cycles are patched into one; a
+// path that breaks a precedence is replaced by the better of its nodes in a
+// topological order and a greedy path that keeps them; links that are no
+// edges are removed by the local search, and when some remain, a bounded
+// depth-first search that forces links looks for a path of edges afresh.
+// When `start` already was a valid path, the result costs no more.
 // `effort` >= 0: 0 descends to a local optimum, every unit adds max(n, 256) kicks of
 // the iterated local search. Deterministic. Throws std::bad_alloc or
 // std::length_error when memory runs out or a size is negative.
 std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
                                  const std::vector<int32_t>& precedencePairs,
                                  int32_t effort,
-                                 const std::vector<int32_t>& start,
-                                 PathImprovementTrace* trace = nullptr);
+                                 const std::vector<int32_t>& start);
 
 }  // namespace graphopt
 

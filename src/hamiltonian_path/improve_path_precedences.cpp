@@ -36,6 +36,8 @@ std::optional<Precedences> BuildPrecedences(int32_t n, int64_t pairCount,
     if (before < 0 || before >= n || after < 0 || after >= n) return {};
     if (before == after || before == n - 1) return {};
   }
+  // no pairs: no lists and nothing to sort (empty() holds)
+  if (pairCount == 0) return Precedences{};
   Precedences precedences;
   GroupPairs(n, pairCount, pairs, 0, precedences.laterStart,
              precedences.later);
@@ -64,6 +66,7 @@ std::optional<Precedences> BuildPrecedences(int32_t n, int64_t pairCount,
 
 bool KeepsPrecedences(const Precedences& precedences,
                       const std::vector<int32_t>& position) {
+  if (precedences.empty()) return true;
   const int32_t n = static_cast<int32_t>(position.size());
   for (int32_t x = 0; x < n; ++x) {
     for (int64_t e = precedences.laterStart[x];
@@ -105,6 +108,8 @@ bool BlockExchangeKeepsPrecedences(const Precedences& precedences,
 
 std::vector<int32_t> OrderKeepingPrecedences(
     const Precedences& precedences, const std::vector<int32_t>& order) {
+  // a path ends at node n - 1 already
+  if (precedences.empty()) return order;
   const int32_t n = static_cast<int32_t>(order.size());
   std::vector<int32_t> position(static_cast<std::size_t>(n));
   for (int32_t p = 0; p < n; ++p) position[order[p]] = p;
@@ -142,7 +147,9 @@ std::vector<int32_t> GreedyOrderKeepingPrecedences(
   std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>>
       ready;
   for (int32_t x = 0; x < n - 1; ++x) {
-    waiting[x] = precedences.earlierStart[x + 1] - precedences.earlierStart[x];
+    waiting[x] = precedences.empty() ? 0
+                                     : precedences.earlierStart[x + 1] -
+                                           precedences.earlierStart[x];
     if (waiting[x] == 0) ready.push(x);
   }
   std::vector<int32_t> result;
@@ -165,6 +172,10 @@ std::vector<int32_t> GreedyOrderKeepingPrecedences(
     }
     placed[chosen] = 1;
     result.push_back(chosen);
+    if (precedences.empty()) {
+      current = chosen;
+      continue;
+    }
     for (int64_t e = precedences.laterStart[chosen];
          e < precedences.laterStart[chosen + 1]; ++e) {
       const int32_t y = precedences.later[e];

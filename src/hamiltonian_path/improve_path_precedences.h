@@ -14,7 +14,8 @@ namespace graphopt {
 
 // The pairs (before, after) as two adjacency lists in compressed form. A
 // repeated pair is kept as often as it was given; it only costs a repeated
-// test.
+// test. Without pairs every vector is empty (no offsets either), and the
+// functions below test empty() before they read one.
 struct Precedences {
   std::vector<int64_t> laterStart;    // n + 1 offsets into `later`
   std::vector<int32_t> later;         // laterStart[x] .. laterStart[x + 1]:

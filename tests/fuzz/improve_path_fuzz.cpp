@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "cost_graph/cost_graph.h"
 #include "fuzz_support.h"
+#include "result_check.h"
 
 namespace {
 
@@ -54,35 +56,20 @@ bool PrecedencesAreValid(const ImproveCase& input) {
 std::optional<int64_t> PathCost(const ImproveCase& input,
                                 const std::vector<int32_t>& successors) {
   const int32_t n = input.graph.n;
-  if (n < 2 || successors.size() != static_cast<std::size_t>(n)) return {};
+  const std::vector<Edge> edges = input.graph.PassedEdges();
+  if (!graphopt_test::ImprovedPathFault(n, edges, input.precedences, successors)
+           .empty()) {
+    return {};
+  }
   std::map<std::pair<int32_t, int32_t>, int64_t> cheapest;
-  for (const Edge& e : input.graph.PassedEdges()) {
-    if (e.leftNode < 0 || e.leftNode >= n || e.rightNode < 0 ||
-        e.rightNode >= n || e.leftNode == e.rightNode) {
-      continue;
-    }
+  for (const Edge& e : edges) {
+    if (!graphopt::EntersCostGraph(e, n, graphopt::SelfEdges::kIgnore)) continue;
     const auto key = std::make_pair(e.leftNode, e.rightNode);
     const auto found = cheapest.find(key);
     if (found == cheapest.end() || e.cost < found->second) cheapest[key] = e.cost;
   }
-  std::vector<int32_t> position(static_cast<std::size_t>(n), -1);
   int64_t cost = 0;
-  int32_t x = n - 1;
-  for (int32_t p = 0; p < n; ++p) {
-    const int32_t next = successors[x];
-    if (next < 0 || next >= n || position[next] != -1) return {};
-    const auto link = cheapest.find({x, next});
-    if (link == cheapest.end()) return {};
-    cost += link->second;
-    position[next] = p;
-    x = next;
-  }
-  if (x != n - 1) return {};
-  for (std::size_t k = 0; k + 1 < input.precedences.size(); k += 2) {
-    if (position[input.precedences[k]] >= position[input.precedences[k + 1]]) {
-      return {};
-    }
-  }
+  for (int32_t x = 0; x < n; ++x) cost += cheapest.at({x, successors[x]});
   return cost;
 }
 

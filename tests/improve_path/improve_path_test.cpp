@@ -3,8 +3,8 @@
 // file by name: the paths it finds on seeded random problems with and
 // without precedences, local optimality at effort 0 against a brute-force
 // scan of segment moves, and the optimum of small problems at high effort.
-// What every call writes and leaves alone is in the boundary table of
-// tests/interface, concurrent calls are in tests/concurrency.
+// What every call writes and leaves alone, and that the name resolves, is in
+// tests/interface; concurrent calls are in tests/concurrency.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,10 +27,11 @@ using graphopt_test::LoadedLibrary;
 using graphopt_test::Pasteable;
 using graphopt_test::PasteableList;
 using graphopt_test::PathFault;
-using graphopt_test::PathOrder;
+using graphopt_test::PathOrderOf;
 using graphopt_test::Sequencing;
 using graphopt_test::SequencingShape;
 using graphopt_test::SuccessorsOf;
+using graphopt_test::Uniform;
 
 using ImproveExport = decltype(ImproveHamiltonianPath);
 
@@ -73,11 +74,6 @@ std::vector<int32_t> ValidStart(const Sequencing& problem) {
   return {};
 }
 
-TEST(ImproveHamiltonianPath, ResolvesByName) {
-  ASSERT_TRUE(Library().loaded()) << Library().error();
-  ASSERT_NE(ByName(), nullptr);
-}
-
 // Extreme costs: the 64-bit sums and the penalty of missing links stay exact.
 // On three nodes the one segment exchange reverses the cycle.
 TEST(ImproveHamiltonianPath, ExtremeCostsKeepTheCheaperCycle) {
@@ -88,6 +84,7 @@ TEST(ImproveHamiltonianPath, ExtremeCostsKeepTheCheaperCycle) {
   // forward links cost kMax, backward ones kMin: the backward cycle is best
   problem.graph.edges = {{0, 1, kMax}, {1, 2, kMax}, {2, 0, kMax},
                          {1, 0, kMin}, {2, 1, kMin}, {0, 2, kMin}};
+  ASSERT_NE(ByName(), nullptr) << Library().error();
   for (ImproveExport* improve : {&ImproveHamiltonianPath, ByName()}) {
     for (const std::vector<int32_t>& start :
          {std::vector<int32_t>{1, 2, 0}, std::vector<int32_t>{-1, 7, 0}}) {
@@ -186,6 +183,54 @@ TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
   EXPECT_GT(solved, calls / 2);
 }
 
+// Sparse graphs with a planted Hamiltonian cycle and a few more edges per
+// node, started as a host does from the Hamiltonian path export, which
+// finds no path on most of the sparsest ones. Returns the calls that gave 0
+// of `rounds` per number of extra edges; every 1 must be a valid path.
+std::vector<int32_t> SparsePlantedFailures(int32_t rounds) {
+  std::vector<int32_t> failures;
+  for (const int32_t extra : {1, 2, 3, 5, 7}) {
+    std::mt19937 random(78 + extra);
+    int32_t failed = 0;
+    for (int32_t round = 0; round < rounds; ++round) {
+      Sequencing problem;
+      problem.graph =
+          graphopt_test::SparsePlantedCycle(random, Uniform(random, 50, 350), extra);
+      const int32_t n = problem.graph.n;
+      std::vector<int32_t> start(n, -1);
+      HungarianMinimumWeightHamiltonianPath(
+          n, static_cast<int32_t>(problem.graph.edges.size()),
+          problem.graph.edges.data(), start.data());
+      const Call call =
+          Improve(&ImproveHamiltonianPath, problem, start, GRAPHOPT_DEFAULT_EFFORT);
+      if (call.returned == 0) {
+        ++failed;
+        continue;
+      }
+      int64_t cost = 0;
+      EXPECT_EQ(PathFault(problem, call.successors, cost), "")
+          << Pasteable(problem);
+    }
+    std::printf("%d extra edges per node: 0 on %d of %d graphs\n", extra,
+                failed, rounds);
+    failures.push_back(failed);
+  }
+  return failures;
+}
+
+// The forced links and the restarted search find the planted cycles of this
+// family (each 0 would be a fault of the start's construction).
+TEST(ImproveHamiltonianPath, SparsePlantedCyclesAreFound) {
+  for (const int32_t failed : SparsePlantedFailures(16)) EXPECT_EQ(failed, 0);
+}
+
+// The failure rates over 100 graphs per number of extra edges, a longer run:
+//   improve_path_test --gtest_also_run_disabled_tests \
+//       --gtest_filter='*DISABLED_SparsePlantedCycleRates'
+TEST(ImproveHamiltonianPath, DISABLED_SparsePlantedCycleRates) {
+  SparsePlantedFailures(100);
+}
+
 // Shapes whose successor lists the search keeps complete: every improving
 // exchange that starts anywhere is then within reach.
 std::vector<SequencingShape> CompleteListShapes() {
@@ -218,9 +263,10 @@ TEST(ImproveHamiltonianPath, EffortZeroLeavesNoImprovingSegmentMove) {
       const Call call = Improve(&ImproveHamiltonianPath, problem,
                                 std::vector<int32_t>(n, -1), 0);
       if (call.returned == 0) continue;
-      std::vector<int32_t> order;
-      ASSERT_EQ(PathOrder(call.successors, order), "");
-      EXPECT_EQ(ImprovingSegmentMove(problem, order), "")
+      int64_t cost = 0;
+      ASSERT_EQ(PathFault(problem, call.successors, cost), "")
+          << Pasteable(problem) << "\nresult " << PasteableList(call.successors);
+      EXPECT_EQ(ImprovingSegmentMove(problem, PathOrderOf(call.successors)), "")
           << Pasteable(problem) << "\nresult " << PasteableList(call.successors);
     }
   }

@@ -18,6 +18,8 @@
 
 #include "graphopt.h"
 #include "instance.h"
+#include "invariants.h"
+#include "result_check.h"
 
 namespace graphopt_test {
 
@@ -124,6 +126,34 @@ inline Sequencing DrawSequencing(std::mt19937& random,
   return problem;
 }
 
+// A sparse graph of n nodes: a Hamiltonian cycle through them in a random
+// order, and `extra` more edges out of every node to other nodes drawn at
+// random; costs in 0 .. 1000, the edges in random order.
+inline Instance SparsePlantedCycle(std::mt19937& random, int32_t n,
+                                   int32_t extra) {
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  std::vector<int32_t> next(n);
+  for (int32_t k = 0; k < n; ++k) next[order[k]] = order[(k + 1) % n];
+  Instance graph{n, {}};
+  std::vector<int32_t> chosen;
+  for (int32_t i = 0; i < n; ++i) {
+    chosen.assign(1, next[i]);
+    while (static_cast<int32_t>(chosen.size()) < std::min(1 + extra, n - 1)) {
+      const int32_t j = Uniform(random, 0, n - 1);
+      if (j != i && std::find(chosen.begin(), chosen.end(), j) == chosen.end()) {
+        chosen.push_back(j);
+      }
+    }
+    for (const int32_t j : chosen) {
+      graph.edges.push_back({i, j, Uniform(random, 0, 1000)});
+    }
+  }
+  std::shuffle(graph.edges.begin(), graph.edges.end(), random);
+  return graph;
+}
+
 // The cheapest edge of every pair (self-edges and out-of-range ends left out).
 inline std::map<std::pair<int32_t, int32_t>, int64_t> CheapestEdges(
     const Instance& graph) {
@@ -153,34 +183,10 @@ inline std::optional<int64_t> OrderCost(
     if (found == cheapest.end()) return std::nullopt;
     cost += found->second;
   }
-  std::vector<int32_t> position(n);
-  for (int32_t p = 0; p < n; ++p) position[order[p]] = p;
-  for (std::size_t k = 0; k + 1 < problem.precedences.size(); k += 2) {
-    if (position[problem.precedences[k]] >= position[problem.precedences[k + 1]]) {
-      return std::nullopt;
-    }
+  if (!graphopt::KeepsEveryPrecedence(order, problem.precedences)) {
+    return std::nullopt;
   }
   return cost;
-}
-
-// The path order of a successor list, or why it is none: every node once,
-// one cycle, ending at node n - 1.
-inline std::string PathOrder(const std::vector<int32_t>& successors,
-                             std::vector<int32_t>& order) {
-  const int32_t n = static_cast<int32_t>(successors.size());
-  order.clear();
-  std::vector<bool> seen(n, false);
-  int32_t x = n - 1;
-  for (int32_t p = 0; p < n; ++p) {
-    if (x < 0 || x >= n) return "successor out of range";
-    x = successors[x];
-    if (x < 0 || x >= n) return "successor out of range";
-    if (seen[x]) return "node " + std::to_string(x) + " twice";
-    seen[x] = true;
-    order.push_back(x);
-  }
-  if (x != n - 1) return "does not end at node n - 1";
-  return "";
 }
 
 // Why `successors` is no valid result for `problem`, or empty; its cost goes
@@ -188,12 +194,13 @@ inline std::string PathOrder(const std::vector<int32_t>& successors,
 inline std::string PathFault(const Sequencing& problem,
                              const std::vector<int32_t>& successors,
                              int64_t& cost) {
-  std::vector<int32_t> order;
-  const std::string fault = PathOrder(successors, order);
+  const std::string fault =
+      ImprovedPathFault(problem.graph.n, problem.graph.edges,
+                        problem.precedences, successors);
   if (!fault.empty()) return fault;
   const std::optional<int64_t> value =
-      OrderCost(problem, CheapestEdges(problem.graph), order);
-  if (!value) return "a link is no edge or a precedence is broken";
+      OrderCost(problem, CheapestEdges(problem.graph), PathOrderOf(successors));
+  if (!value) return "a valid path without a cost";
   cost = *value;
   return "";
 }
