@@ -66,8 +66,10 @@ std::optional<int32_t> ImproveOption(const Invocation& invocation) {
           std::from_chars(value.data(), value.data() + value.size(), parsed);
       if (error != std::errc() || end != value.data() + value.size() ||
           parsed < 0 || parsed > kInt32Max) {
-        throw UsageError("--improve=EFFORT needs an integer in [0, "
-                         "2147483647], found '" + Shown(value) + "'");
+        throw UsageError(
+            "--improve=EFFORT needs an integer in [0, "
+            "2147483647], found '" +
+            Shown(value) + "'");
       }
       effort = static_cast<int32_t>(parsed);
     }
@@ -121,10 +123,9 @@ int RunHamiltonianPath(const Invocation& invocation, std::ostream& out) {
   std::optional<int64_t> costBeforeImprovement;
   if (effort) {
     if (found == 1) costBeforeImprovement = CycleCost(problem, successor);
-    if (ImproveHamiltonianPath(problem.n,
-                               static_cast<int32_t>(problem.edges.size()),
-                               problem.edges.data(), 0, nullptr, *effort,
-                               successor.data()) == 0) {
+    if (ImproveHamiltonianPath(
+            problem.n, static_cast<int32_t>(problem.edges.size()),
+            problem.edges.data(), 0, nullptr, *effort, successor.data()) == 0) {
       invocation.clock->EndPhase();
       return WriteNoSolution(invocation, out, "no Hamiltonian path found");
     }

@@ -83,7 +83,8 @@ SequencingProblem ReadSequencingProblem(std::string_view path) {
 
 // Why no order can keep the precedences, when they alone show it: the last
 // node put before another, or a cycle.
-std::optional<std::string> PrecedenceObstacle(const SequencingProblem& problem) {
+std::optional<std::string> PrecedenceObstacle(
+    const SequencingProblem& problem) {
   const int32_t n = problem.n;
   const auto name = [&problem](int32_t node) {
     return "node " + std::to_string(node + problem.firstName);
@@ -127,8 +128,10 @@ int32_t EffortOption(const Invocation& invocation) {
         std::from_chars(value.data(), value.data() + value.size(), parsed);
     if (error != std::errc() || end != value.data() + value.size() ||
         parsed < 0 || parsed > kInt32Max) {
-      throw UsageError("--effort=EFFORT needs an integer in [0, 2147483647], "
-                       "found '" + Shown(value) + "'");
+      throw UsageError(
+          "--effort=EFFORT needs an integer in [0, 2147483647], "
+          "found '" +
+          Shown(value) + "'");
     }
     effort = static_cast<int32_t>(parsed);
   }

@@ -62,9 +62,10 @@ struct ArcCosts {
       return table[static_cast<std::size_t>(from) * n + to];
     }
     const std::vector<Entry>& list = graph[from];
-    const auto found = std::lower_bound(
-        list.begin(), list.end(), to,
-        [](const Entry& entry, int32_t node) { return entry.rightNode < node; });
+    const auto found = std::lower_bound(list.begin(), list.end(), to,
+                                        [](const Entry& entry, int32_t node) {
+                                          return entry.rightNode < node;
+                                        });
     return found != list.end() && found->rightNode == to ? found->cost
                                                          : NO_EDGE;
   }
@@ -92,9 +93,9 @@ bool CheaperEntry(const Entry& a, const Entry& b) {
 }
 
 void KeepCheapest(std::vector<Entry>& list, int32_t x, NeighbourLists& lists) {
-  const std::size_t kept =
-      std::min<std::size_t>(list.size(), NEIGHBOUR_COUNT);
-  std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept),
+  const std::size_t kept = std::min<std::size_t>(list.size(), NEIGHBOUR_COUNT);
+  std::partial_sort(list.begin(),
+                    list.begin() + static_cast<std::ptrdiff_t>(kept),
                     list.end(), CheaperEntry);
   std::copy(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept),
             lists.entries.begin() +
@@ -193,14 +194,14 @@ struct Search {
   const NeighbourLists& nearPredecessors;
   const Precedences& precedences;
   Tour tour{};
-  std::vector<int32_t> queue{};     // ring of the nodes to look at, n slots
-  std::vector<char> queued{};     // per node: whether it is in `queue`
+  std::vector<int32_t> queue{};  // ring of the nodes to look at, n slots
+  std::vector<char> queued{};    // per node: whether it is in `queue`
   std::size_t queueHead = 0;
   std::size_t queueSize = 0;
-  std::vector<int32_t> buffer{};  // room for the shorter block of a move
+  std::vector<int32_t> buffer{};    // room for the shorter block of a move
   std::vector<Exchange> journal{};  // the moves since the last kick
   bool journaling = false;
-  int64_t moves = 0;              // exchanges applied by the descent
+  int64_t moves = 0;  // exchanges applied by the descent
 };
 
 void Enqueue(Search& search, int32_t x) {
@@ -236,7 +237,7 @@ void ExchangeBlocks(Search& search, int32_t lo, int32_t mid, int32_t hi,
   RemoveLink(tour, tour.order[hi]);
 
   int32_t* order = tour.order.data();
-  const int32_t first = mid - lo;      // nodes in the first block
+  const int32_t first = mid - lo;       // nodes in the first block
   const int32_t second = hi - mid + 1;  // nodes in the second block
   int32_t* buffer = search.buffer.data();
   if (first <= second) {
@@ -253,7 +254,8 @@ void ExchangeBlocks(Search& search, int32_t lo, int32_t mid, int32_t hi,
   const int32_t joins[3] = {before, lo + second - 1, hi};
   for (const int32_t p : joins) {
     const int32_t from = order[p];
-    AddLink(tour, from, search.arcs.LinkCost(from, order[p + 1 == n ? 0 : p + 1]));
+    AddLink(tour, from,
+            search.arcs.LinkCost(from, order[p + 1 == n ? 0 : p + 1]));
   }
   if (enqueue) {
     for (const int32_t p : joins) {
@@ -405,11 +407,14 @@ bool Kick(Search& search, std::mt19937& random) {
   const Tour& tour = search.tour;
   const int32_t n = tour.n;
   // first a segment swap at random places, when its new links are edges
-  const int32_t longest = std::min<int32_t>(KICK_WINDOW, std::max(1, (n - 1) / 3));
+  const int32_t longest =
+      std::min<int32_t>(KICK_WINDOW, std::max(1, (n - 1) / 3));
   if (n >= 3) {
     for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
-      const int32_t first = 1 + static_cast<int32_t>(Draw(random, static_cast<uint32_t>(longest)));
-      const int32_t second = 1 + static_cast<int32_t>(Draw(random, static_cast<uint32_t>(longest)));
+      const int32_t first = 1 + static_cast<int32_t>(Draw(
+                                    random, static_cast<uint32_t>(longest)));
+      const int32_t second = 1 + static_cast<int32_t>(Draw(
+                                     random, static_cast<uint32_t>(longest)));
       if (first + second > n - 1) continue;
       const int32_t lo = static_cast<int32_t>(
           Draw(random, static_cast<uint32_t>(n - first - second)));
@@ -418,7 +423,8 @@ bool Kick(Search& search, std::mt19937& random) {
       const int32_t before = tour.order[lo == 0 ? n - 1 : lo - 1];
       if (search.arcs.Find(before, tour.order[mid]) == NO_EDGE ||
           search.arcs.Find(tour.order[hi], tour.order[lo]) == NO_EDGE ||
-          search.arcs.Find(tour.order[mid - 1], tour.order[hi + 1]) == NO_EDGE) {
+          search.arcs.Find(tour.order[mid - 1], tour.order[hi + 1]) ==
+              NO_EDGE) {
         continue;
       }
       if (!BlockExchangeKeepsPrecedences(search.precedences, tour.order,
@@ -435,7 +441,8 @@ bool Kick(Search& search, std::mt19937& random) {
     return d < 0 ? d + n : d;
   };
   for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
-    const int32_t t1 = static_cast<int32_t>(Draw(random, static_cast<uint32_t>(n)));
+    const int32_t t1 =
+        static_cast<int32_t>(Draw(random, static_cast<uint32_t>(n)));
     const int32_t count = near.count[t1];
     if (count == 0) continue;
     const int32_t s = tour.Successor(t1);
@@ -721,7 +728,7 @@ class CycleEdges {
     int64_t edge;
     int32_t start = 0;  // kJoined: the chain's start and end after the join
     int32_t end = 0;
-    int32_t size = 0;   // and the size of the start's chain before it
+    int32_t size = 0;  // and the size of the start's chain before it
   };
 
   void Remove(int64_t e) {
@@ -779,13 +786,13 @@ class CycleEdges {
   std::vector<int32_t> head_;      // per edge: its head, tail and cost
   std::vector<int32_t> tail_;
   std::vector<int32_t> cost_;
-  std::vector<int64_t> inStart_;   // n + 1 offsets into `in_`
-  std::vector<int64_t> in_;        // the edges into each node
-  std::vector<char> alive_;        // per edge: still possible
-  std::vector<int32_t> outLeft_;   // per node: possible edges out, in
+  std::vector<int64_t> inStart_;  // n + 1 offsets into `in_`
+  std::vector<int64_t> in_;       // the edges into each node
+  std::vector<char> alive_;       // per edge: still possible
+  std::vector<int32_t> outLeft_;  // per node: possible edges out, in
   std::vector<int32_t> inLeft_;
-  std::vector<char> fixedOut_;     // per node: whether its link out, in is
-  std::vector<char> fixedIn_;      // forced
+  std::vector<char> fixedOut_;       // per node: whether its link out, in is
+  std::vector<char> fixedIn_;        // forced
   std::vector<int32_t> chainStart_;  // per chain end: the chain's start
   std::vector<int32_t> chainEnd_;    // per chain start: the chain's end
   std::vector<int32_t> chainSize_;   // per chain start: its nodes
@@ -793,7 +800,7 @@ class CycleEdges {
   std::vector<Change> trail_;        // the changes, oldest first
   bool possible_ = true;
   bool complete_ = false;
-  int64_t work_ = 0;                 // edges forced and removed
+  int64_t work_ = 0;  // edges forced and removed
 };
 
 // One round of the forcing search: a path over `graph` that keeps every
@@ -814,11 +821,13 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
   CycleEdges edges(graph);
   edges.Propagate();
   if (!edges.possible()) return {};
-  std::vector<int64_t> waiting(static_cast<std::size_t>(n), 0);  // per node:
-                                           // its earlier nodes not in `path`
+  std::vector<int64_t> waiting(static_cast<std::size_t>(n),
+                               0);  // per node:
+                                    // its earlier nodes not in `path`
   if (!precedences.empty()) {
     for (int32_t x = 0; x < n; ++x) {
-      waiting[x] = precedences.earlierStart[x + 1] - precedences.earlierStart[x];
+      waiting[x] =
+          precedences.earlierStart[x + 1] - precedences.earlierStart[x];
     }
   }
   std::vector<int32_t> path;  // the path after node n - 1 so far
@@ -834,7 +843,8 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
   // a node whose earlier nodes are not all in the path
   const auto followForced = [&] {
     for (;;) {
-      const int32_t y = edges.ForcedSuccessor(path.empty() ? n - 1 : path.back());
+      const int32_t y =
+          edges.ForcedSuccessor(path.empty() ? n - 1 : path.back());
       if (y == UNMATCHED || y == n - 1) return true;
       if (waiting[y] != 0) return false;
       path.push_back(y);
@@ -988,9 +998,9 @@ std::vector<int32_t> ImprovePathTraced(
     const std::vector<int32_t>& precedencePairs, int32_t effort,
     const std::vector<int32_t>& start, PathImprovementTrace& trace) {
   if (n < 0 || effort < 0) throw std::length_error("negative size");
-  const std::optional<Precedences> precedences = BuildPrecedences(
-      n, static_cast<int64_t>(precedencePairs.size() / 2),
-      precedencePairs.data());
+  const std::optional<Precedences> precedences =
+      BuildPrecedences(n, static_cast<int64_t>(precedencePairs.size() / 2),
+                       precedencePairs.data());
   if (!precedences) return {};
   // a single node would have to follow itself
   if (n < 2) return {};
@@ -1062,7 +1072,8 @@ std::vector<int32_t> ImprovePathTraced(
   if (!KeepsPrecedences(*precedences, tour.position)) {
     // of the start's nodes in a topological order and a greedy path, the one
     // with fewer missing links, then of lower cost
-    std::vector<int32_t> kept = OrderKeepingPrecedences(*precedences, tour.order);
+    std::vector<int32_t> kept =
+        OrderKeepingPrecedences(*precedences, tour.order);
     std::vector<int32_t> greedy =
         GreedyOrderKeepingPrecedences(*precedences, arcs.graph);
     const auto assess = [&](const std::vector<int32_t>& order) {
@@ -1078,14 +1089,15 @@ std::vector<int32_t> ImprovePathTraced(
       }
       return std::pair<int64_t, Cost>(missing, cost);
     };
-    tour.order = assess(greedy) < assess(kept) ? std::move(greedy)
-                                               : std::move(kept);
+    tour.order =
+        assess(greedy) < assess(kept) ? std::move(greedy) : std::move(kept);
     for (int32_t p = 0; p < n; ++p) tour.position[tour.order[p]] = p;
     repaired = true;
   }
   for (int32_t p = 0; p < n; ++p) {
     const int32_t from = tour.order[p];
-    AddLink(tour, from, arcs.LinkCost(from, tour.order[p + 1 == n ? 0 : p + 1]));
+    AddLink(tour, from,
+            arcs.LinkCost(from, tour.order[p + 1 == n ? 0 : p + 1]));
   }
   const bool startWasValid =
       permutation && merges == 0 && !repaired && tour.missingLinks == 0;

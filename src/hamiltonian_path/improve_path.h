@@ -20,8 +20,9 @@ inline constexpr int64_t KICKS_PER_EFFORT_AT_LEAST = 256;
 
 // The kicks of a call with `effort` on n nodes: effort * max(n, 256).
 inline int64_t KickCount(int32_t effort, int32_t n) {
-  return int64_t{effort} *
-         (n > KICKS_PER_EFFORT_AT_LEAST ? int64_t{n} : KICKS_PER_EFFORT_AT_LEAST);
+  return int64_t{effort} * (n > KICKS_PER_EFFORT_AT_LEAST
+                                ? int64_t{n}
+                                : KICKS_PER_EFFORT_AT_LEAST);
 }
 
 // Returns, for every node i, the node that directly follows it in a path
@@ -41,8 +42,8 @@ inline int64_t KickCount(int32_t effort, int32_t n) {
 // edges are removed by the local search, and when some remain, a bounded
 // depth-first search that forces links looks for a path of edges afresh.
 // When `start` already was a valid path, the result costs no more.
-// `effort` >= 0: 0 descends to a local optimum, every unit adds max(n, 256) kicks of
-// the iterated local search. Deterministic. Throws std::bad_alloc or
+// `effort` >= 0: 0 descends to a local optimum, every unit adds max(n, 256)
+// kicks of the iterated local search. Deterministic. Throws std::bad_alloc or
 // std::length_error when memory runs out or a size is negative.
 std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
                                  const std::vector<int32_t>& precedencePairs,

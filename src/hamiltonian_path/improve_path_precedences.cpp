@@ -39,8 +39,7 @@ std::optional<Precedences> BuildPrecedences(int32_t n, int64_t pairCount,
   // no pairs: no lists and nothing to sort (empty() holds)
   if (pairCount == 0) return Precedences{};
   Precedences precedences;
-  GroupPairs(n, pairCount, pairs, 0, precedences.laterStart,
-             precedences.later);
+  GroupPairs(n, pairCount, pairs, 0, precedences.laterStart, precedences.later);
   GroupPairs(n, pairCount, pairs, 1, precedences.earlierStart,
              precedences.earlier);
 

@@ -60,12 +60,9 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
       n, edgeCount, edges, result);
 }
 
-GRAPHOPT_API int32_t ImproveHamiltonianPath(int32_t n, int32_t edgeCount,
-                                            const Edge* edges,
-                                            int32_t precedenceCount,
-                                            const int32_t* precedences,
-                                            int32_t effort,
-                                            int32_t* successors) noexcept {
+GRAPHOPT_API int32_t ImproveHamiltonianPath(
+    int32_t n, int32_t edgeCount, const Edge* edges, int32_t precedenceCount,
+    const int32_t* precedences, int32_t effort, int32_t* successors) noexcept {
   // `successors` is read into a copy before the search and written only
   // after every allocation of the call
   try {
@@ -87,8 +84,8 @@ GRAPHOPT_API int32_t ImproveHamiltonianPath(int32_t n, int32_t edgeCount,
     if (n < 2 || usableEdges < n) return 0;
     std::vector<int32_t> pairs;
     if (precedenceCount > 0) {
-      pairs.assign(precedences,
-                   precedences + 2 * static_cast<std::ptrdiff_t>(precedenceCount));
+      pairs.assign(precedences, precedences + 2 * static_cast<std::ptrdiff_t>(
+                                                      precedenceCount));
     }
     std::vector<int32_t> start;
     start.assign(successors, successors + n);
