@@ -30,7 +30,6 @@
 #include <map>
 #include <memory>
 #include <numeric>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +39,7 @@
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "hamiltonian_path/hamiltonian_path_state.h"
 #include "loaded_library.h"
+#include "planted_cycle.h"
 #include "tsplib_matrix.h"
 
 namespace {
@@ -90,37 +90,13 @@ std::vector<Instance> ReadAtspInstances(const std::filesystem::path& folder) {
   return instances;
 }
 
-// A random Hamiltonian cycle through all n nodes, plus degree - 1 further
-// edges out of every node to distinct random other nodes; costs uniform in
-// 0 .. 1000.
+// The planted-cycle graph of planted_cycle.h.
 Instance MakeSparseInstance(int32_t n, int32_t degree, uint64_t seed) {
   Instance instance;
   instance.name =
       "sparse/n=" + std::to_string(n) + "/degree=" + std::to_string(degree);
   instance.n = n;
-  std::mt19937_64 random(seed);
-  std::uniform_int_distribution<int32_t> cost(0, 1000);
-  std::uniform_int_distribution<int32_t> node(0, n - 1);
-  std::vector<int32_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::shuffle(order.begin(), order.end(), random);
-  std::vector<int32_t> next(n);
-  for (int32_t k = 0; k < n; ++k) next[order[k]] = order[(k + 1) % n];
-  instance.edges.reserve(static_cast<std::size_t>(n) * degree);
-  std::vector<int32_t> chosen;
-  for (int32_t i = 0; i < n; ++i) {
-    chosen.assign(1, next[i]);
-    while (static_cast<int32_t>(chosen.size()) < degree) {
-      const int32_t j = node(random);
-      if (j != i &&
-          std::find(chosen.begin(), chosen.end(), j) == chosen.end()) {
-        chosen.push_back(j);
-      }
-    }
-    for (const int32_t j : chosen)
-      instance.edges.push_back({i, j, cost(random)});
-  }
-  std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+  instance.edges = graphopt_bench::PlantedCycleEdges(n, degree, seed);
   return instance;
 }
 
