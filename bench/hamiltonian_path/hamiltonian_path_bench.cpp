@@ -142,19 +142,15 @@ void Describe(const Instance& instance, const std::vector<int32_t>& result,
   }
 }
 
-void Solve(benchmark::State& state, const Instance* instance) {
-  std::vector<int32_t> result;
-  for (auto _ : state) {
-    result =
-        graphopt::MinimumWeightHamiltonianPath(instance->n, instance->edges);
-    benchmark::DoNotOptimize(result.data());
-  }
-  // the same call once more, followed phase by phase for its counts
-  graphopt::HamiltonianPathState run;
-  if (graphopt::StartHamiltonianPath(instance->n, instance->edges, run) &&
-      run.currentMatchingCardinality < instance->n) {
+// Runs the solver on `instance` phase by phase, as
+// MinimumWeightHamiltonianPath does, leaving its state in `run`, and adds
+// its attempts and cuts to the counters.
+void CountPhases(benchmark::State& state, const Instance& instance,
+                 graphopt::HamiltonianPathState& run) {
+  if (graphopt::StartHamiltonianPath(instance.n, instance.edges, run) &&
+      run.currentMatchingCardinality < instance.n) {
     graphopt::EnterMainLoop(run);
-    while (run.currentMatchingCardinality < instance->n) {
+    while (run.currentMatchingCardinality < instance.n) {
       const graphopt::AttemptOutcome outcome = graphopt::RunAttempt(run);
       if (outcome == graphopt::AttemptOutcome::kNoUntriedCandidate ||
           outcome == graphopt::AttemptOutcome::kOutOfRange) {
@@ -164,6 +160,18 @@ void Solve(benchmark::State& state, const Instance* instance) {
   }
   state.counters["attempts"] = run.attemptCount;
   state.counters["cuts"] = static_cast<double>(run.cuts.cycleBreakCount);
+}
+
+void Solve(benchmark::State& state, const Instance* instance) {
+  std::vector<int32_t> result;
+  for (auto _ : state) {
+    result =
+        graphopt::MinimumWeightHamiltonianPath(instance->n, instance->edges);
+    benchmark::DoNotOptimize(result.data());
+  }
+  // the same call once more, followed phase by phase for its counts
+  graphopt::HamiltonianPathState run;
+  CountPhases(state, *instance, run);
   Describe(*instance, result, state);
 }
 
@@ -188,19 +196,7 @@ void CallExport(benchmark::State& state, GraphExport* call,
 void CallPathExport(benchmark::State& state, const Instance* instance) {
   CallExport(state, &HungarianMinimumWeightHamiltonianPath, instance);
   graphopt::HamiltonianPathState run;
-  if (graphopt::StartHamiltonianPath(instance->n, instance->edges, run) &&
-      run.currentMatchingCardinality < instance->n) {
-    graphopt::EnterMainLoop(run);
-    while (run.currentMatchingCardinality < instance->n) {
-      const graphopt::AttemptOutcome outcome = graphopt::RunAttempt(run);
-      if (outcome == graphopt::AttemptOutcome::kNoUntriedCandidate ||
-          outcome == graphopt::AttemptOutcome::kOutOfRange) {
-        break;
-      }
-    }
-  }
-  state.counters["attempts"] = run.attemptCount;
-  state.counters["cuts"] = static_cast<double>(run.cuts.cycleBreakCount);
+  CountPhases(state, *instance, run);
   state.counters["budget"] = static_cast<double>(run.cuts.cycleBreakBudget);
 }
 
