@@ -30,7 +30,6 @@
 #include <map>
 #include <memory>
 #include <numeric>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +39,7 @@
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "hamiltonian_path/hamiltonian_path_state.h"
 #include "loaded_library.h"
+#include "planted_cycle.h"
 #include "tsplib_matrix.h"
 
 namespace {
@@ -90,37 +90,13 @@ std::vector<Instance> ReadAtspInstances(const std::filesystem::path& folder) {
   return instances;
 }
 
-// A random Hamiltonian cycle through all n nodes, plus degree - 1 further
-// edges out of every node to distinct random other nodes; costs uniform in
-// 0 .. 1000.
+// The planted-cycle graph of planted_cycle.h.
 Instance MakeSparseInstance(int32_t n, int32_t degree, uint64_t seed) {
   Instance instance;
   instance.name =
       "sparse/n=" + std::to_string(n) + "/degree=" + std::to_string(degree);
   instance.n = n;
-  std::mt19937_64 random(seed);
-  std::uniform_int_distribution<int32_t> cost(0, 1000);
-  std::uniform_int_distribution<int32_t> node(0, n - 1);
-  std::vector<int32_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::shuffle(order.begin(), order.end(), random);
-  std::vector<int32_t> next(n);
-  for (int32_t k = 0; k < n; ++k) next[order[k]] = order[(k + 1) % n];
-  instance.edges.reserve(static_cast<std::size_t>(n) * degree);
-  std::vector<int32_t> chosen;
-  for (int32_t i = 0; i < n; ++i) {
-    chosen.assign(1, next[i]);
-    while (static_cast<int32_t>(chosen.size()) < degree) {
-      const int32_t j = node(random);
-      if (j != i &&
-          std::find(chosen.begin(), chosen.end(), j) == chosen.end()) {
-        chosen.push_back(j);
-      }
-    }
-    for (const int32_t j : chosen)
-      instance.edges.push_back({i, j, cost(random)});
-  }
-  std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+  instance.edges = graphopt_bench::PlantedCycleEdges(n, degree, seed);
   return instance;
 }
 
@@ -166,19 +142,15 @@ void Describe(const Instance& instance, const std::vector<int32_t>& result,
   }
 }
 
-void Solve(benchmark::State& state, const Instance* instance) {
-  std::vector<int32_t> result;
-  for (auto _ : state) {
-    result =
-        graphopt::MinimumWeightHamiltonianPath(instance->n, instance->edges);
-    benchmark::DoNotOptimize(result.data());
-  }
-  // the same call once more, followed phase by phase for its counts
-  graphopt::HamiltonianPathState run;
-  if (graphopt::StartHamiltonianPath(instance->n, instance->edges, run) &&
-      run.currentMatchingCardinality < instance->n) {
+// Runs the solver on `instance` phase by phase, as
+// MinimumWeightHamiltonianPath does, leaving its state in `run`, and adds
+// its attempts and cuts to the counters.
+void CountPhases(benchmark::State& state, const Instance& instance,
+                 graphopt::HamiltonianPathState& run) {
+  if (graphopt::StartHamiltonianPath(instance.n, instance.edges, run) &&
+      run.currentMatchingCardinality < instance.n) {
     graphopt::EnterMainLoop(run);
-    while (run.currentMatchingCardinality < instance->n) {
+    while (run.currentMatchingCardinality < instance.n) {
       const graphopt::AttemptOutcome outcome = graphopt::RunAttempt(run);
       if (outcome == graphopt::AttemptOutcome::kNoUntriedCandidate ||
           outcome == graphopt::AttemptOutcome::kOutOfRange) {
@@ -188,6 +160,18 @@ void Solve(benchmark::State& state, const Instance* instance) {
   }
   state.counters["attempts"] = run.attemptCount;
   state.counters["cuts"] = static_cast<double>(run.cuts.cycleBreakCount);
+}
+
+void Solve(benchmark::State& state, const Instance* instance) {
+  std::vector<int32_t> result;
+  for (auto _ : state) {
+    result =
+        graphopt::MinimumWeightHamiltonianPath(instance->n, instance->edges);
+    benchmark::DoNotOptimize(result.data());
+  }
+  // the same call once more, followed phase by phase for its counts
+  graphopt::HamiltonianPathState run;
+  CountPhases(state, *instance, run);
   Describe(*instance, result, state);
 }
 
@@ -212,19 +196,7 @@ void CallExport(benchmark::State& state, GraphExport* call,
 void CallPathExport(benchmark::State& state, const Instance* instance) {
   CallExport(state, &HungarianMinimumWeightHamiltonianPath, instance);
   graphopt::HamiltonianPathState run;
-  if (graphopt::StartHamiltonianPath(instance->n, instance->edges, run) &&
-      run.currentMatchingCardinality < instance->n) {
-    graphopt::EnterMainLoop(run);
-    while (run.currentMatchingCardinality < instance->n) {
-      const graphopt::AttemptOutcome outcome = graphopt::RunAttempt(run);
-      if (outcome == graphopt::AttemptOutcome::kNoUntriedCandidate ||
-          outcome == graphopt::AttemptOutcome::kOutOfRange) {
-        break;
-      }
-    }
-  }
-  state.counters["attempts"] = run.attemptCount;
-  state.counters["cuts"] = static_cast<double>(run.cuts.cycleBreakCount);
+  CountPhases(state, *instance, run);
   state.counters["budget"] = static_cast<double>(run.cuts.cycleBreakBudget);
 }
 

@@ -28,13 +28,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <numeric>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "graphopt.h"
+#include "planted_cycle.h"
 #include "tsplib_matrix.h"
 
 namespace {
@@ -169,34 +168,14 @@ std::vector<Instance> ReadSop(const std::filesystem::path& folder) {
   return instances;
 }
 
-// A random Hamiltonian cycle plus 7 further arcs out of every node to
-// distinct random other nodes; costs uniform in 0 .. 1000.
+// The planted-cycle graph of planted_cycle.h with 8 arcs out of every node.
 Instance MakeSparse(int32_t n, uint64_t seed) {
   constexpr int32_t kDegree = 8;
   Instance instance;
   instance.family = "sparse";
   instance.name = "sparse/n=" + std::to_string(n);
   instance.n = n;
-  std::mt19937_64 random(seed);
-  std::uniform_int_distribution<int32_t> cost(0, 1000);
-  std::uniform_int_distribution<int32_t> node(0, n - 1);
-  std::vector<int32_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::shuffle(order.begin(), order.end(), random);
-  std::vector<int32_t> next(n);
-  for (int32_t k = 0; k < n; ++k) next[order[k]] = order[(k + 1) % n];
-  std::vector<int32_t> chosen;
-  for (int32_t i = 0; i < n; ++i) {
-    chosen.assign(1, next[i]);
-    while (static_cast<int32_t>(chosen.size()) < kDegree) {
-      const int32_t j = node(random);
-      if (j != i && std::find(chosen.begin(), chosen.end(), j) == chosen.end()) {
-        chosen.push_back(j);
-      }
-    }
-    for (const int32_t j : chosen) instance.edges.push_back({i, j, cost(random)});
-  }
-  std::shuffle(instance.edges.begin(), instance.edges.end(), random);
+  instance.edges = graphopt_bench::PlantedCycleEdges(n, kDegree, seed);
   return instance;
 }
 

@@ -111,6 +111,29 @@ def _checked_numpy_int32(values, what, bool_allowed):
     return numpy.ascontiguousarray(values, dtype=numpy.int32)
 
 
+def _sized_items(items, width, what, shape):
+    """(index, item) for every item of the iterator `items`, each checked to
+    hold `width` entries (a string or bytes never does); the error names the
+    item as `what` and says it is not a `shape`."""
+    for index, item in enumerate(items):
+        try:
+            size = len(item)
+        except TypeError:
+            size = None
+        if size != width or isinstance(item, (str, bytes)):
+            raise ValueError(f"{what} {index} is {item!r}, not a {shape}")
+        yield index, item
+
+
+def _counted(flat, width, what):
+    """(count, buffer) of the records of `width` int32 fields in `flat`,
+    checked to be countable in int32; buffer is None when there are none."""
+    count = len(flat) // width
+    if count > _INT32_MAX:
+        raise ValueError(f"{count} {what} are more than int32 can count")
+    return count, (flat if count else None)
+
+
 def _edge_buffer(edges, n, matrix_entry_point=None):
     """(count, buffer) of the edges as Edge records; `buffer` keeps the
     memory alive for the call and is None when there are no edges. With
@@ -150,19 +173,10 @@ def _edge_buffer(edges, n, matrix_entry_point=None):
             f"integer NumPy array, not {type(edges).__name__}"
         ) from None
     flat = _array.array(_INT32_CODE)
-    for index, edge in enumerate(edges):
-        try:
-            size = len(edge)
-        except TypeError:
-            size = None
-        if size != 3 or isinstance(edge, (str, bytes)):
-            raise ValueError(f"edge {index} is {edge!r}, not a (left, right, cost) triple")
+    for index, edge in _sized_items(edges, 3, "edge", "(left, right, cost) triple"):
         for field, value in zip(("left", "right", "cost"), edge):
             flat.append(_int32(value, f"edge {index} {field}"))
-    count = len(flat) // 3
-    if count > _INT32_MAX:
-        raise ValueError(f"{count} edges are more than int32 can count")
-    return count, (flat if count else None)
+    return _counted(flat, 3, "edges")
 
 
 def _edge_pointer(buffer):
@@ -328,13 +342,7 @@ def _pair_buffer(precedences, n):
             f"{type(precedences).__name__}"
         ) from None
     flat = _array.array(_INT32_CODE)
-    for index, pair in enumerate(pairs):
-        try:
-            size = len(pair)
-        except TypeError:
-            size = None
-        if size != 2 or isinstance(pair, (str, bytes)):
-            raise ValueError(f"precedence {index} is {pair!r}, not a (before, after) pair")
+    for index, pair in _sized_items(pairs, 2, "precedence", "(before, after) pair"):
         before = _int32(pair[0], f"precedence {index} before")
         after = _int32(pair[1], f"precedence {index} after")
         for node in (before, after):
@@ -347,10 +355,7 @@ def _pair_buffer(precedences, n):
             raise ValueError(f"precedence {index} = {tuple(pair)!r} names one node twice")
         flat.append(before)
         flat.append(after)
-    count = len(flat) // 2
-    if count > _INT32_MAX:
-        raise ValueError(f"{count} precedences are more than int32 can count")
-    return count, (flat if count else None)
+    return _counted(flat, 2, "precedences")
 
 
 def _int32_pointer(buffer):

@@ -55,6 +55,22 @@ def as_array(matrix, dtype, forbidden):
     )
 
 
+def solve_against_brute_force(matrix, maximize):
+    """Solves `matrix` (None for a missing entry) as a float64 array and checks
+    that the result is a matching. Returns (brute-force optimum, row_ind,
+    col_ind), or None when there is no matching, after checking that the call
+    says so."""
+    values = as_array(matrix, numpy.float64, -math.inf if maximize else math.inf)
+    expected = brute_force(matrix, maximize)
+    if expected is None:
+        with pytest.raises(ValueError, match="cost matrix is infeasible"):
+            graphopt.linear_sum_assignment(values, maximize=maximize)
+        return None
+    row_ind, col_ind = graphopt.linear_sum_assignment(values, maximize=maximize)
+    check_matching(matrix, row_ind, col_ind)
+    return expected, row_ind, col_ind
+
+
 # exact costs: the optimum equals the brute-force one in exact arithmetic,
 # where float64 (and so SciPy) could not even tell some of the costs apart
 EXACT_CASES = [
@@ -102,15 +118,11 @@ def test_other_floats_are_scaled_within_the_stated_bound():
             for _ in range(rows)
         ]
         maximize = generator.random() < 0.5
-        values = as_array(matrix, numpy.float64, -math.inf if maximize else math.inf)
-        expected = brute_force(matrix, maximize)
-        case = f"matrix={matrix!r}, maximize={maximize}"
-        if expected is None:
-            with pytest.raises(ValueError, match="cost matrix is infeasible"):
-                graphopt.linear_sum_assignment(values, maximize=maximize)
+        solved = solve_against_brute_force(matrix, maximize)
+        if solved is None:
             continue
-        row_ind, col_ind = graphopt.linear_sum_assignment(values, maximize=maximize)
-        check_matching(matrix, row_ind, col_ind)
+        expected, row_ind, col_ind = solved
+        case = f"matrix={matrix!r}, maximize={maximize}"
         finite = [entry for row in matrix for entry in row if entry is not None]
         bound = min(rows, columns) * (max(finite) - min(finite)) / (2**32 - 1)
         error = abs(total_of(matrix, row_ind, col_ind) - expected)
@@ -131,15 +143,11 @@ def test_rectangular_matrices_of_every_shape_are_optimal():
             for _ in range(rows)
         ]
         maximize = generator.random() < 0.5
-        values = as_array(matrix, numpy.float64, -math.inf if maximize else math.inf)
-        expected = brute_force(matrix, maximize)
-        case = f"matrix={matrix!r}, maximize={maximize}"
-        if expected is None:
-            with pytest.raises(ValueError, match="cost matrix is infeasible"):
-                graphopt.linear_sum_assignment(values, maximize=maximize)
+        solved = solve_against_brute_force(matrix, maximize)
+        if solved is None:
             continue
-        row_ind, col_ind = graphopt.linear_sum_assignment(values, maximize=maximize)
-        check_matching(matrix, row_ind, col_ind)
+        expected, row_ind, col_ind = solved
+        case = f"matrix={matrix!r}, maximize={maximize}"
         assert total_of(matrix, row_ind, col_ind) == expected, case
 
 
