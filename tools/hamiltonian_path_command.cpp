@@ -60,18 +60,7 @@ std::optional<int32_t> ImproveOption(const Invocation& invocation) {
     if (flag == "--improve") {
       effort = GRAPHOPT_DEFAULT_EFFORT;
     } else if (flag.starts_with("--improve=")) {
-      const std::string_view value = flag.substr(10);
-      int64_t parsed = -1;
-      const auto [end, error] =
-          std::from_chars(value.data(), value.data() + value.size(), parsed);
-      if (error != std::errc() || end != value.data() + value.size() ||
-          parsed < 0 || parsed > kInt32Max) {
-        throw UsageError(
-            "--improve=EFFORT needs an integer in [0, "
-            "2147483647], found '" +
-            Shown(value) + "'");
-      }
-      effort = static_cast<int32_t>(parsed);
+      effort = EffortValue("--improve", flag.substr(10));
     }
   }
   return effort;

@@ -122,18 +122,7 @@ int32_t EffortOption(const Invocation& invocation) {
   for (const std::string_view flag : invocation.flags) {
     constexpr std::string_view kPrefix = "--effort=";
     if (!flag.starts_with(kPrefix)) continue;
-    const std::string_view value = flag.substr(kPrefix.size());
-    int64_t parsed = -1;
-    const auto [end, error] =
-        std::from_chars(value.data(), value.data() + value.size(), parsed);
-    if (error != std::errc() || end != value.data() + value.size() ||
-        parsed < 0 || parsed > kInt32Max) {
-      throw UsageError(
-          "--effort=EFFORT needs an integer in [0, 2147483647], "
-          "found '" +
-          Shown(value) + "'");
-    }
-    effort = static_cast<int32_t>(parsed);
+    effort = EffortValue("--effort", flag.substr(kPrefix.size()));
   }
   return effort;
 }

@@ -59,6 +59,19 @@ std::size_t PrintableSequenceLength(std::string_view text) {
 
 }  // namespace
 
+int32_t EffortValue(std::string_view option, std::string_view value) {
+  int64_t parsed = -1;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), parsed);
+  if (error != std::errc() || end != value.data() + value.size() ||
+      parsed < 0 || parsed > std::numeric_limits<int32_t>::max()) {
+    throw UsageError(std::string(option) +
+                     "=EFFORT needs an integer in [0, 2147483647], found '" +
+                     Shown(value) + "'");
+  }
+  return static_cast<int32_t>(parsed);
+}
+
 std::string Shown(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;

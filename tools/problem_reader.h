@@ -38,6 +38,10 @@ class UsageError : public std::runtime_error {
 inline constexpr std::size_t kShownLength = 60;
 std::string Shown(std::string_view text);
 
+// The EFFORT of an option `option`=EFFORT (such as --effort=12): an integer
+// in [0, 2147483647]. Throws UsageError naming the option otherwise.
+int32_t EffortValue(std::string_view option, std::string_view value);
+
 // The lines of one input, read whole when the reader is made, handed out one
 // non-comment line at a time as tokens separated by blanks or tabs.
 class ProblemReader {
