@@ -9,8 +9,8 @@
 #include "graphopt.h"
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "hamiltonian_path/improve_path.h"
-#include "hamiltonian_path/potential_successors.h"
 #include "hungarian/hungarian.h"
+#include "potential_successors/potential_successors.h"
 
 namespace {
 
