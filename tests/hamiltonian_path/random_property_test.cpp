@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,26 +117,37 @@ void ExpectSameState(const PathStateRecord& solver,
             reference.currentMatchingCardinality);
 }
 
-// Solves `instance` with both and compares everything they report. Returns
-// false when the transcription leaves the int32 range (nothing compared).
-bool ExpectSameAsReference(const PathInstance& instance) {
+// What one instance gave: the solver's result and trace, and whether the
+// transcription stayed in the int32 range, so that they could be compared.
+struct Comparison {
+  bool compared = false;
+  std::vector<int32_t> result;
+  PathRecord trace;
+};
+
+// Solves `instance` with both and compares everything they report; nothing
+// is compared when the transcription leaves the int32 range.
+Comparison CompareWithReference(const PathInstance& instance) {
+  Comparison comparison;
+  comparison.result =
+      RecordHamiltonianPath(instance.n, instance.edges, comparison.trace);
   PathRecord expected;
   std::vector<int32_t> expectedResult;
   try {
     expectedResult =
         ReferenceHamiltonianPath(instance.n, instance.edges, &expected);
   } catch (const std::overflow_error&) {
-    return false;
+    return comparison;
   } catch (const std::logic_error& error) {
     ADD_FAILURE() << "the transcription's check " << error.what()
                   << " failed: " << Pasteable(instance);
-    return true;
+    comparison.compared = true;
+    return comparison;
   }
-  PathRecord actual;
-  const std::vector<int32_t> result =
-      RecordHamiltonianPath(instance.n, instance.edges, actual);
+  comparison.compared = true;
+  const PathRecord& actual = comparison.trace;
   SCOPED_TRACE(Pasteable(instance));
-  EXPECT_EQ(result, expectedResult);
+  EXPECT_EQ(comparison.result, expectedResult);
   {
     SCOPED_TRACE("after the greedy matching");
     ExpectSameState(actual.greedy, expected.greedy);
@@ -151,29 +164,27 @@ bool ExpectSameAsReference(const PathInstance& instance) {
   EXPECT_EQ(actual.recentlyCutPredecessors, expected.recentlyCutPredecessors);
   EXPECT_EQ(actual.possibleStartingLeftNodes,
             expected.possibleStartingLeftNodes);
-  return true;
+  return comparison;
 }
 
-TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionStepByStep) {
+// Every shape of Shapes(), 200 instances each: small graphs that reach every
+// phase.
+std::vector<PathInstance> SmallGraphsOfEveryShape() {
   std::mt19937 random(7);
-  int32_t withAttempts = 0;
+  std::vector<PathInstance> instances;
   for (const PathInstanceShape& shape : Shapes()) {
     for (int32_t round = 0; round < 200; ++round) {
-      const PathInstance instance = DrawPathInstance(random, shape);
-      ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
-      PathRecord trace;
-      RecordHamiltonianPath(instance.n, instance.edges, trace);
-      withAttempts += trace.attemptCount > 0 ? 1 : 0;
-      if (testing::Test::HasFailure()) return;
+      instances.push_back(DrawPathInstance(random, shape));
     }
   }
-  EXPECT_GT(withAttempts, 500);
+  return instances;
 }
 
 // Larger graphs: longer alternating paths, more cuts and rotations, and
 // more than 8 untried candidates, of which only the first 8 compete.
-TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionOnLargerGraphs) {
+std::vector<PathInstance> LargerGraphs() {
   std::mt19937 random(11);
+  std::vector<PathInstance> instances;
   for (int32_t round = 0; round < 400; ++round) {
     PathInstanceShape shape;
     shape.minimumNodes = 40;
@@ -182,34 +193,32 @@ TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionOnLargerGraphs) {
     shape.plantCycle = round % 4 != 0;
     shape.maximumCost = round % 2 == 0 ? 3 : 1000;
     shape.selfEdgeChance = 0.05;
-    const PathInstance instance = DrawPathInstance(random, shape);
-    ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
-    if (testing::Test::HasFailure()) return;
+    instances.push_back(DrawPathInstance(random, shape));
   }
+  return instances;
 }
 
 // The solver relabels only the partial paths an augmentation changed and
 // looks for cycles only among them; the transcription relabels everything
 // after every augmentation. They part most on large graphs (many
 // augmentations, each touching a small part), along long partial paths that
-// augmentations splice in the middle, and over the thousands of cuts of a
-// spent budget.
-TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionOnLargeGraphs) {
+// augmentations splice in the middle (LongChains), and over the thousands of
+// cuts of a spent budget (the gadgets).
+std::vector<PathInstance> LargeGraphs() {
+  std::vector<PathInstance> instances;
   for (const auto& [n, seed] : {std::pair{1000, 1u}, std::pair{2500, 2u}}) {
-    const PathInstance instance =
-        graphopt_test::PlantedCycleInstance(n, 8.0 / n, 1000, seed);
-    ASSERT_TRUE(ExpectSameAsReference(instance)) << "n = " << n;
-    if (testing::Test::HasFailure()) return;
+    instances.push_back(
+        graphopt_test::PlantedCycleInstance(n, 8.0 / n, 1000, seed));
   }
+  return instances;
 }
 
-TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionAlongLongChains) {
-  // the chain 0 -> 1 -> ... -> n - 1, which the greedy matching follows
-  // where its arcs are the cheapest, at cost 0 or 1, and random arcs of cost 0
-  // to 3 that make the searches splice it; LAST_NODE leaves only by those
+// The chain 0 -> 1 -> ... -> n - 1, which the greedy matching follows where
+// its arcs are the cheapest, at cost 0 or 1, and random arcs of cost 0 to 3
+// that make the searches splice it; LAST_NODE leaves only by those.
+std::vector<PathInstance> LongChains() {
   std::mt19937 random(23);
-  int32_t attempts = 0;
-  int64_t cuts = 0;
+  std::vector<PathInstance> instances;
   for (const int32_t n : {300, 800, 1500}) {
     for (int32_t round = 0; round < 3; ++round) {
       PathInstance instance{n, {}};
@@ -224,34 +233,26 @@ TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionAlongLongChains) {
         if (i != j) instance.edges.push_back({i, j, cost(random)});
       }
       std::shuffle(instance.edges.begin(), instance.edges.end(), random);
-      ASSERT_TRUE(ExpectSameAsReference(instance)) << "n = " << n;
-      PathRecord trace;
-      RecordHamiltonianPath(instance.n, instance.edges, trace);
-      attempts += trace.attemptCount;
-      cuts += trace.cycleBreakCount;
-      if (testing::Test::HasFailure()) return;
+      instances.push_back(std::move(instance));
     }
   }
-  // the searches did splice the chains
-  EXPECT_GT(attempts, 500);
-  EXPECT_GT(cuts, 50);
+  return instances;
 }
 
-TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionWhenTheBudgetIsSpent) {
+// Copies of the gadget that spends the cut budget.
+std::vector<PathInstance> BudgetSpendingGadgets() {
+  std::vector<PathInstance> instances;
   for (const int32_t copies : {1, 4, 30, 100}) {
-    const PathInstance instance = graphopt_test::CutBudgetGadgets(copies);
-    ASSERT_TRUE(ExpectSameAsReference(instance)) << copies << " copies";
-    PathRecord trace;
-    const std::vector<int32_t> result =
-        RecordHamiltonianPath(instance.n, instance.edges, trace);
-    EXPECT_GE(trace.cycleBreakCount, trace.cycleBreakBudget)
-        << copies << " copies";
-    ExpectSoundResult(instance, result, trace);
-    if (testing::Test::HasFailure()) return;
+    instances.push_back(graphopt_test::CutBudgetGadgets(copies));
   }
-  // the same gadgets with some costs moved by one: some spend the budget,
-  // some do not
+  return instances;
+}
+
+// The same gadgets with some costs moved by one: some spend the budget, some
+// do not.
+std::vector<PathInstance> GadgetsWithCostsMovedByOne() {
   std::mt19937 random(29);
+  std::vector<PathInstance> instances;
   for (int32_t round = 0; round < 40; ++round) {
     PathInstance instance = graphopt_test::CutBudgetGadgets(10);
     for (Edge& edge : instance.edges) {
@@ -259,10 +260,107 @@ TEST(HamiltonianPathRandom, AgreesWithTheTranscriptionWhenTheBudgetIsSpent) {
         edge.cost += std::bernoulli_distribution(0.5)(random) ? 1 : -1;
       }
     }
-    ASSERT_TRUE(ExpectSameAsReference(instance)) << Pasteable(instance);
+    instances.push_back(std::move(instance));
+  }
+  return instances;
+}
+
+// Costs spread over most of the int32 range: the solver's 64-bit arithmetic
+// must give what the 32-bit algorithm gives wherever that one stays in range
+// (including its starting slack INFINITE_COST, which an entry of huge reduced
+// cost cannot beat), and sound results elsewhere.
+std::vector<PathInstance> HugeCosts() {
+  std::mt19937 random(13);
+  std::vector<PathInstance> instances;
+  for (int32_t round = 0; round < 3000; ++round) {
+    PathInstanceShape shape;
+    shape.minimumNodes = 2;
+    shape.maximumNodes = 10;
+    shape.density = 0.4;
+    shape.plantCycle = round % 2 == 0;
+    const int32_t spread = round % 3 == 0 ? (1 << 30) : (1 << 29);
+    shape.minimumCost = round % 5 == 0 ? -spread : 0;
+    shape.maximumCost = std::numeric_limits<int32_t>::max() - (round % 7);
+    if (round % 4 == 1) shape.maximumCost = spread;
+    instances.push_back(DrawPathInstance(random, shape));
+  }
+  return instances;
+}
+
+// A family of seeded instances that the solver and the transcription both
+// solve, and what the family must show besides their agreement, so that a
+// family that no longer reaches the phases it was made for fails.
+struct TranscriptionFamily {
+  const char* name;
+  std::vector<PathInstance> (*draw)();
+  int32_t minimumCompared = 0;      // at least this many compared; when 0,
+                                    // every instance must stay in range
+  int32_t minimumWithAttempts = 0;  // instances with at least one attempt
+  int64_t minimumAttempts = 0;      // attempts over the family
+  int64_t minimumCuts = 0;          // cuts over the family
+  bool spendsTheBudget = false;     // every instance spends the cut budget
+};
+
+const TranscriptionFamily kTranscriptionFamilies[] = {
+    {.name = "SmallGraphsOfEveryShape",
+     .draw = SmallGraphsOfEveryShape,
+     .minimumWithAttempts = 501},
+    {.name = "LargerGraphs", .draw = LargerGraphs},
+    {.name = "LargeGraphs", .draw = LargeGraphs},
+    // the searches do splice the chains
+    {.name = "LongChains",
+     .draw = LongChains,
+     .minimumAttempts = 501,
+     .minimumCuts = 51},
+    {.name = "BudgetSpendingGadgets",
+     .draw = BudgetSpendingGadgets,
+     .spendsTheBudget = true},
+    {.name = "GadgetsWithCostsMovedByOne", .draw = GadgetsWithCostsMovedByOne},
+    {.name = "HugeCosts", .draw = HugeCosts, .minimumCompared = 1001},
+};
+
+class AgreesWithTheTranscription
+    : public testing::TestWithParam<TranscriptionFamily> {};
+
+TEST_P(AgreesWithTheTranscription, OnEveryInstanceOfTheFamily) {
+  const TranscriptionFamily& family = GetParam();
+  int32_t compared = 0;
+  int32_t withAttempts = 0;
+  int64_t attempts = 0;
+  int64_t cuts = 0;
+  const std::vector<PathInstance> instances = family.draw();
+  for (std::size_t k = 0; k < instances.size(); ++k) {
+    const PathInstance& instance = instances[k];
+    SCOPED_TRACE(testing::Message()
+                 << "instance " << k << ", n = " << instance.n);
+    const Comparison comparison = CompareWithReference(instance);
+    if (family.minimumCompared == 0) {
+      ASSERT_TRUE(comparison.compared)
+          << "the transcription left the int32 range: " << Pasteable(instance);
+    }
+    compared += comparison.compared ? 1 : 0;
+    const PathRecord& trace = comparison.trace;
+    withAttempts += trace.attemptCount > 0 ? 1 : 0;
+    attempts += trace.attemptCount;
+    cuts += trace.cycleBreakCount;
+    ExpectSoundResult(instance, comparison.result, trace);
+    if (family.spendsTheBudget) {
+      EXPECT_GE(trace.cycleBreakCount, trace.cycleBreakBudget);
+    }
     if (testing::Test::HasFailure()) return;
   }
+  EXPECT_GE(compared, family.minimumCompared);
+  EXPECT_GE(withAttempts, family.minimumWithAttempts);
+  EXPECT_GE(attempts, family.minimumAttempts);
+  EXPECT_GE(cuts, family.minimumCuts);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HamiltonianPathRandom, AgreesWithTheTranscription,
+    testing::ValuesIn(kTranscriptionFamilies),
+    [](const testing::TestParamInfo<TranscriptionFamily>& info) {
+      return std::string(info.param.name);
+    });
 
 // Whether pathStart and pathPosition are what a relabelling from scratch
 // gives: the start and position of every node on a partial path, and no
@@ -325,34 +423,6 @@ TEST(HamiltonianPathRandom, PartialPathsAfterEveryAttemptAsFromScratch) {
     }
   }
   EXPECT_GT(attempts, 10000);
-}
-
-// Costs spread over most of the int32 range: the solver's 64-bit arithmetic
-// must give what the 32-bit algorithm gives wherever that one stays in range
-// (including its starting slack INFINITE_COST, which an entry of huge reduced
-// cost cannot beat), and sound results elsewhere.
-TEST(HamiltonianPathRandom, HugeCostsAgreeWhereThe32BitRunStaysInRange) {
-  std::mt19937 random(13);
-  int32_t compared = 0;
-  for (int32_t round = 0; round < 3000; ++round) {
-    PathInstanceShape shape;
-    shape.minimumNodes = 2;
-    shape.maximumNodes = 10;
-    shape.density = 0.4;
-    shape.plantCycle = round % 2 == 0;
-    const int32_t spread = round % 3 == 0 ? (1 << 30) : (1 << 29);
-    shape.minimumCost = round % 5 == 0 ? -spread : 0;
-    shape.maximumCost = std::numeric_limits<int32_t>::max() - (round % 7);
-    if (round % 4 == 1) shape.maximumCost = spread;
-    const PathInstance instance = DrawPathInstance(random, shape);
-    if (ExpectSameAsReference(instance)) ++compared;
-    PathRecord trace;
-    const std::vector<int32_t> result =
-        RecordHamiltonianPath(instance.n, instance.edges, trace);
-    ExpectSoundResult(instance, result, trace);
-    if (testing::Test::HasFailure()) return;
-  }
-  EXPECT_GT(compared, 1000);
 }
 
 // The int32 extremes everywhere: nothing overflows, no check fires, and a
