@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int32_t j = 0; j < n; ++j) {
       if (i == j) continue;
       const bool marked = successors[static_cast<std::size_t>(i) * n + j] == 1;
-      const std::string pair =
-          "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
+      std::string pair = "(";  // not "(" + ...: GCC 12 warns -Wrestrict there
+      pair += std::to_string(i) + ", " + std::to_string(j) + ")";
       if (reach(j, i)) {
         if (marked) {
           Fail("marked " + pair + " although " + std::to_string(j) +

@@ -358,8 +358,8 @@ TEST_P(AgreesWithTheTranscription, OnEveryInstanceOfTheFamily) {
 INSTANTIATE_TEST_SUITE_P(
     HamiltonianPathRandom, AgreesWithTheTranscription,
     testing::ValuesIn(kTranscriptionFamilies),
-    [](const testing::TestParamInfo<TranscriptionFamily>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<TranscriptionFamily>& test) {
+      return std::string(test.param.name);
     });
 
 // Whether pathStart and pathPosition are what a relabelling from scratch

@@ -169,8 +169,8 @@ TEST_P(WorkedExampleTest, GreedyStateAndResult) {
 
 INSTANTIATE_TEST_SUITE_P(HamiltonianPath, WorkedExampleTest,
                          testing::ValuesIn(kExamples),
-                         [](const testing::TestParamInfo<WorkedExample>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<WorkedExample>& test) {
+                           return std::string(test.param.name);
                          });
 
 // The tight-prefix pass keeps the tight entries in order at the front and

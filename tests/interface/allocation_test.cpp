@@ -229,7 +229,9 @@ class AllocationFailure : public testing::TestWithParam<Expected> {};
 TEST_P(AllocationFailure, EveryFailedAllocationGivesNothingAndReleasesAll) {
   const SweepCase& c = GetParam().sweep;
   const Outcome normal = CallCounting(c, 0);
-  if (c.returns) EXPECT_EQ(normal.returned, GetParam().returned);
+  if (c.returns) {
+    EXPECT_EQ(normal.returned, GetParam().returned);
+  }
   EXPECT_EQ(normal.leaked, 0);
   const std::vector<int32_t> untouched(c.room + 1, kGuard);
   if (!c.returns) {
@@ -259,8 +261,8 @@ TEST_P(AllocationFailure, EveryFailedAllocationGivesNothingAndReleasesAll) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, AllocationFailure,
                          testing::ValuesIn(SweepCases()),
-                         [](const testing::TestParamInfo<Expected>& info) {
-                           return info.param.sweep.name;
+                         [](const testing::TestParamInfo<Expected>& test) {
+                           return test.param.sweep.name;
                          });
 
 // Fewer usable edges than nodes: the matching export and the path

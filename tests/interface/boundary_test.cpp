@@ -64,11 +64,11 @@ struct Row {
 // A call of a graph export: (n, edgeCount, edges, result).
 struct GraphCall {
   int32_t n = 0;
-  std::vector<Edge> edges;
-  std::optional<int32_t> edgeCount;  // default: the number of `edges`
-  bool nullEdges = false;            // also null whenever `edges` is empty
+  std::vector<Edge> edges{};
+  std::optional<int32_t> edgeCount{};  // default: the number of `edges`
+  bool nullEdges = false;              // also null whenever `edges` is empty
   int32_t returned = 0;
-  std::vector<int32_t> result;  // written on 1
+  std::vector<int32_t> result{};  // written on 1
 };
 
 template <typename Export>
@@ -111,10 +111,10 @@ Row PathRow(std::string name, GraphCall c) {
 // holds n x n guard values, so anything but a mark shows.
 struct SuccessorsCall {
   int32_t n = 0;
-  std::vector<std::pair<std::pair<int32_t, int32_t>, int32_t>> nonzero;
+  std::vector<std::pair<std::pair<int32_t, int32_t>, int32_t>> nonzero{};
   bool allOnes = false;
   bool nullArrays = false;  // null pointers for both matrices
-  std::vector<std::pair<int32_t, int32_t>> marks;
+  std::vector<std::pair<int32_t, int32_t>> marks{};
 };
 
 Row SuccessorsRow(std::string name, SuccessorsCall c) {
@@ -156,14 +156,14 @@ Row SuccessorsRow(std::string name, SuccessorsCall c) {
 // hold `result` after a 1 and `start` after a 0.
 struct ImproveCall {
   int32_t n = 0;
-  std::vector<Edge> edges;
-  std::vector<int32_t> precedences;  // pairs (before, after)
-  std::optional<int32_t> edgeCount;        // default: the number of `edges`
-  std::optional<int32_t> precedenceCount;  // default: the number of pairs
+  std::vector<Edge> edges{};
+  std::vector<int32_t> precedences{};        // pairs (before, after)
+  std::optional<int32_t> edgeCount{};        // default: the number of `edges`
+  std::optional<int32_t> precedenceCount{};  // default: the number of pairs
   int32_t effort = GRAPHOPT_DEFAULT_EFFORT;
-  std::vector<int32_t> start;
+  std::vector<int32_t> start{};
   int32_t returned = 0;
-  std::vector<int32_t> result;
+  std::vector<int32_t> result{};
 };
 
 Row ImproveRow(std::string name, ImproveCall c) {
@@ -473,7 +473,9 @@ TEST_P(Boundary, EveryCallWritesWhatTheContractSays) {
     AnyFunction* function = GetParam().find(row.exportName);
     ASSERT_NE(function, nullptr) << "no export " << row.exportName;
     const Outcome outcome = CallOnce(row, function);
-    if (row.returned) EXPECT_EQ(outcome.returned, *row.returned);
+    if (row.returned) {
+      EXPECT_EQ(outcome.returned, *row.returned);
+    }
     for (std::size_t k = 0; k < kSideGuards; ++k) {
       EXPECT_EQ(outcome.buffer[k], kGuard) << "written before the buffer";
       EXPECT_EQ(outcome.buffer[outcome.buffer.size() - 1 - k], kGuard)
@@ -491,8 +493,8 @@ TEST_P(Boundary, EveryCallWritesWhatTheContractSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, Boundary, testing::ValuesIn(kRoutes),
-                         [](const testing::TestParamInfo<Route>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Route>& test) {
+                           return std::string(test.param.name);
                          });
 
 // Every function the header declares has rows in the table, so a new export

@@ -113,8 +113,8 @@ TEST_P(CostGraphRules, BuildsExpectedLists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CostGraphRules, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CostGraphCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<CostGraphCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 // The builder against the plain one that fills every list and sorts and
@@ -183,8 +183,8 @@ TEST_P(BuilderComparison, SameListsAsSortingEveryList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, BuilderComparison, testing::ValuesIn(kBuilderCases),
-    [](const testing::TestParamInfo<BuilderComparisonCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<BuilderComparisonCase>& test) {
+      return std::string(test.param.name);
     });
 
 TEST(CostGraph, NegativeNodeCountThrowsBeforeReading) {

@@ -71,8 +71,8 @@ class ExtremeCosts : public testing::TestWithParam<ExtremeCase> {};
 TEST_P(ExtremeCosts, ExactOptimum) { ExpectOptimal(GetParam().instance); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtremeCosts, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ExtremeCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ExtremeCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 // Random instances whose costs come from the ends of the range, from the

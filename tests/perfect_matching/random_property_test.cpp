@@ -69,8 +69,8 @@ TEST_P(RandomProperty, OptimalPerfectMatchingExactlyWhenOneExists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RandomProperty, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<PropertyCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<PropertyCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -107,8 +107,8 @@ TEST_P(ReferenceComparison, SameResultAndFinalState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ReferenceComparison, testing::ValuesIn(kCases),
-    [](const testing::TestParamInfo<ComparisonCase>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<ComparisonCase>& test) {
+      return std::string(test.param.name);
     });
 
 }  // namespace

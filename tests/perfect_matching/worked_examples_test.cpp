@@ -233,14 +233,16 @@ TEST_P(WorkedExamples, ResultAndFinalState) {
   if (!e.tightEdgeCount.empty()) {
     EXPECT_EQ(state.tightEdgeCount, e.tightEdgeCount);
   }
-  if (!e.lists.empty()) EXPECT_EQ(state.graph, e.lists);
+  if (!e.lists.empty()) {
+    EXPECT_EQ(state.graph, e.lists);
+  }
   EXPECT_EQ(state.searchCount, e.searchCount);
   EXPECT_EQ(state.dualStepCount, e.dualStepCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, WorkedExamples, testing::ValuesIn(kExamples),
-                         [](const testing::TestParamInfo<WorkedExample>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<WorkedExample>& test) {
+                           return std::string(test.param.name);
                          });
 
 // Left nodes 0 and 1 can only use right node 0: the search from left node 1

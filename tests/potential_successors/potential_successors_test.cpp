@@ -408,8 +408,8 @@ TEST_P(ExampleTest, AnyNonzeroValueIsAConstraint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Successors, ExampleTest, testing::ValuesIn(kExamples),
-                         [](const testing::TestParamInfo<Example>& info) {
-                           std::string name = info.param.name;
+                         [](const testing::TestParamInfo<Example>& test) {
+                           std::string name = test.param.name;
                            for (char& ch : name) {
                              if (ch == ' ') ch = '_';
                            }
@@ -542,8 +542,8 @@ TEST_P(CyclicTest, StaysInsideItsArrays) {
 
 INSTANTIATE_TEST_SUITE_P(Successors, CyclicTest,
                          testing::ValuesIn(kCyclicCases),
-                         [](const testing::TestParamInfo<CyclicCase>& info) {
-                           std::string name = info.param.name;
+                         [](const testing::TestParamInfo<CyclicCase>& test) {
+                           std::string name = test.param.name;
                            for (char& ch : name) {
                              if (ch == ' ' || ch == ':') ch = '_';
                            }
@@ -923,8 +923,8 @@ const ShapeCase kLargeShapes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Successors, LargeShapeTest,
                          testing::ValuesIn(kLargeShapes),
-                         [](const testing::TestParamInfo<ShapeCase>& info) {
-                           std::string name = info.param.name;
+                         [](const testing::TestParamInfo<ShapeCase>& test) {
+                           std::string name = test.param.name;
                            for (char& ch : name) {
                              if (ch == ' ' || ch == '.') ch = '_';
                            }
