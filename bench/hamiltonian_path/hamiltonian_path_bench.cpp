@@ -17,9 +17,9 @@
 //   hamiltonian_path_bench [--atsp_dir=DIR] [--baseline_library=FILE]
 //                          [benchmark flags]
 //
-// DIR defaults to ../shared/data/atsp beside the project root; it holds the
-// .atsp files (EXPLICIT, FULL_MATRIX) and optima.tsv. Without it only the
-// random graphs run.
+// DIR defaults to data/atsp of the source tree; it holds the .atsp files
+// (EXPLICIT, FULL_MATRIX) and optima.tsv. Without it only the random graphs
+// run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -204,8 +204,7 @@ void CallPathExport(benchmark::State& state, const Instance* instance) {
 
 int main(int argc, char** argv) {
   std::filesystem::path atspFolder =
-      std::filesystem::path(GRAPHOPT_SOURCE_DIR) / ".." / "shared" / "data" /
-      "atsp";
+      std::filesystem::path(GRAPHOPT_SOURCE_DIR) / "data" / "atsp";
   std::string baselinePath;
   std::vector<char*> remaining;
   for (int k = 0; k < argc; ++k) {
