@@ -13,9 +13,13 @@
 //   dense/CLASS/n=N               complete graphs of the classes of
 //                                 dense_classes.h;
 //   effort/INSTANCE/effort=K      a few instances at efforts 0 .. 1000;
-//   huge/ftv33/effort=2147483647  the largest effort, in a child process
-//                                 that is stopped after --huge_timeout
-//                                 seconds.
+//   huge/ftv33/effort=2147483647  the largest effort;
+//   memory/uniform/n=10000        the peak memory of the whole process
+//                                 making the call, the caller's edges
+//                                 included ("peak_mb").
+// The last two run the call in a child process, which is stopped after
+// --child_timeout seconds (default 300; "returned" says whether it ended in
+// time).
 // Every call passes no start (every successor -1), the edges and the
 // precedences and nothing else, at GRAPHOPT_DEFAULT_EFFORT unless the name
 // says otherwise. The counters: "found" (1 when the call returned a path that
@@ -27,7 +31,7 @@
 // ATSP instances also show "cost/optimum".
 //
 //   improve_path_families_bench [--library=LABEL:FILE]... [--data_dir=DIR]
-//                               [--huge_timeout=SECONDS] [benchmark flags]
+//                               [--child_timeout=SECONDS] [benchmark flags]
 //
 // Each --library adds a build to time, its benchmarks named LABEL/...; the
 // builds run one after the other on every instance, so a before/after pair
@@ -54,6 +58,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,8 +96,8 @@ std::filesystem::path& DataFolder() {
   return folder;
 }
 
-double& HugeTimeoutSeconds() {
-  static double seconds = 60;
+double& ChildTimeoutSeconds() {
+  static double seconds = 300;
   return seconds;
 }
 
@@ -110,7 +115,7 @@ struct Spec {
   std::function<Problem()> make;
   int32_t effort = GRAPHOPT_DEFAULT_EFFORT;
   bool timeAssignment = false;  // dense: the assignment's time as a ratio
-  bool huge = false;            // run in a child process with a timeout
+  bool inChild = false;         // run in a child process with a timeout
 };
 
 // The last problem made, so that the builds of one instance share it.
@@ -219,9 +224,11 @@ int32_t Call(const Library& library, const Problem& problem, int32_t effort,
 
 #if !defined(_WIN32)
 // The call in a child process, stopped after the timeout: whether it
-// returned in time, and the cost of its path (-1 when it found none).
-bool CallWithTimeout(const Library& library, const Problem& problem,
-                     int32_t effort, double& ms, int64_t& cost) {
+// returned in time, the cost of its path (-1 when it found none) and the
+// child's peak resident memory in MiB (which starts with what it shares with
+// this process: the problem, above all).
+bool CallInChild(const Library& library, const Problem& problem, int32_t effort,
+                 double& ms, int64_t& cost, double& peakMb) {
   int channel[2];
   if (pipe(channel) != 0) return false;
   const auto begin = std::chrono::steady_clock::now();
@@ -241,14 +248,17 @@ bool CallWithTimeout(const Library& library, const Problem& problem,
   bool returned = false;
   while (child > 0) {
     int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) {
+    rusage usage{};
+    if (wait4(child, &status, WNOHANG, &usage) == child) {
       returned = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
       break;
     }
     ms = Milliseconds(begin, std::chrono::steady_clock::now());
-    if (ms > 1000 * HugeTimeoutSeconds()) {
+    if (ms > 1000 * ChildTimeoutSeconds()) {
       kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      wait4(child, &status, 0, &usage);
+      peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -273,19 +283,21 @@ void Run(benchmark::State& state, const Spec* spec, const Library* library) {
   int64_t calls = 0;
   bool found = false;
   int64_t cost = 0;
-  if (spec->huge) {
+  if (spec->inChild) {
 #if !defined(_WIN32)
     for (auto _ : state) {
       double ms = 0;
+      double peakMb = 0;
       const bool inTime =
-          CallWithTimeout(*library, problem, spec->effort, ms, cost);
+          CallInChild(*library, problem, spec->effort, ms, cost, peakMb);
       totalMs += ms;
       ++calls;
       state.counters["returned"] = inTime ? 1 : 0;
+      state.counters["peak_mb"] = peakMb;
       found = inTime && cost >= 0;
     }
 #else
-    state.SkipWithError("the timed-out child process needs POSIX");
+    state.SkipWithError("the call in a child process needs POSIX");
     return;
 #endif
   } else {
@@ -442,8 +454,13 @@ Registry Families() {
   }
   Spec huge{"huge/ftv33/effort=" + std::to_string(INT32_MAX),
             [] { return Atsp("ftv33"); }, INT32_MAX};
-  huge.huge = true;
+  huge.inChild = true;
   registry.Add(std::move(huge), false);
+  Spec memory{"memory/uniform/n=10000", [] {
+                return Dense(graphopt_bench::DenseClass::kUniform, 10000);
+              }};
+  memory.inChild = true;
+  registry.Add(std::move(memory), false);
   return registry;
 }
 
@@ -494,8 +511,8 @@ int main(int argc, char** argv) {
       }
     } else if (const char* folder = value("--data_dir=")) {
       DataFolder() = folder;
-    } else if (const char* seconds = value("--huge_timeout=")) {
-      HugeTimeoutSeconds() = std::atof(seconds);
+    } else if (const char* seconds = value("--child_timeout=")) {
+      ChildTimeoutSeconds() = std::atof(seconds);
     } else {
       if (value("--benchmark_filter=") != nullptr) filtered = true;
       remaining.push_back(argv[k]);
