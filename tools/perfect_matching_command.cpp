@@ -212,7 +212,9 @@ MatrixProblem ReadCostMatrix(ProblemReader& reader) {
     }
     ++row;
   }
-  if (row != problem.rows) {
+  // rows of no entries are blank lines, which the reader skips: a matrix of
+  // no columns is its shape line alone
+  if (row != problem.rows && !(problem.columns == 0 && row == 0)) {
     reader.FailAt(shapeLine, "expected " + std::to_string(problem.rows) +
                                  " rows of " + std::to_string(problem.columns) +
                                  " entries, the input has " +
@@ -347,6 +349,11 @@ Matching SolveMatrix(MatrixProblem& problem, bool maximize) {
     for (double& cost : problem.costs) {
       if (std::isinf(cost)) cost = -cost;
     }
+  }
+  if (rows == 0 || columns == 0) {
+    // the empty matching: nothing to allocate for the longer side
+    result.pairs.emplace();
+    return result;
   }
   std::vector<int32_t> columnOfRow(static_cast<std::size_t>(rows));
   std::vector<int32_t> rowOfColumn(static_cast<std::size_t>(columns));
