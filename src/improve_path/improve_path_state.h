@@ -16,14 +16,17 @@ namespace graphopt {
 
 // What a call did.
 struct PathImprovementTrace {
-  bool startWasValidPath = false;    // `start` was a path the result may not
-                                     // be worse than
-  Cost startCost = 0;                // its cost, when it was
-  int64_t cyclesPatched = 0;         // merges of two cycles into one
-  bool precedencesRepaired = false;  // the start was reordered to keep them
-  Cost localOptimumCost = 0;         // after the first descent
-  int64_t kicks = 0;                 // kicks applied
-  int64_t acceptedKicks = 0;         // of those, the ones kept
+  bool startWasValidPath = false;      // `start` was a path the result may not
+                                       // be worse than
+  Cost startCost = 0;                  // its cost, when it was
+  int64_t cyclesPatched = 0;           // merges of two cycles into one
+  bool precedencesRepaired = false;    // the start was reordered to keep them
+  Cost localOptimumCost = 0;           // after the first descent
+  int64_t localOptimumInfeasible = 0;  // its missing links and broken
+                                       // precedences
+  bool forcedPath = false;             // the forcing search gave the tour
+  int64_t kicks = 0;                   // kicks applied
+  int64_t acceptedKicks = 0;           // of those, the ones kept
   Cost finalCost = 0;
 };
 
