@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "problem_reader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -118,6 +120,13 @@ ProblemReader::ProblemReader(std::string_view path)
     if (file == nullptr) {
       FailAt(0, std::string("cannot open: ") + std::strerror(errno));
     }
+  }
+  // a directory redirected to standard input (on Linux read() would say
+  // EISDIR; Windows says EINVAL)
+  struct stat status {};
+  if (file == stdin && fstat(fileno(stdin), &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    FailAt(0, "is a directory, not a problem file");
   }
   errno = 0;
   const int error = ReadWhole(file, text_);
