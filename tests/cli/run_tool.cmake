@@ -11,7 +11,8 @@
 #   STDERR_MATCH or a regular expression it must match; empty when neither
 #   MEMORY_LIMIT the address space the tool may use, in KiB (ulimit -v)
 #   STDOUT_TO    where standard output goes instead of being read: full
-#                (/dev/full, a full disk), closed_pipe (a pipe whose reader
+#                (/dev/full, a full disk), closed (no standard output at
+#                all, as after `>&-`), closed_pipe (a pipe whose reader
 #                has closed it, SIGPIPE ignored as some callers do, so the
 #                write fails with EPIPE) or closed_pipe_signal (the same with
 #                SIGPIPE as it comes, which ends the tool: code 141)
@@ -29,6 +30,8 @@ if(MEMORY_LIMIT)
 endif()
 if(STDOUT_TO STREQUAL "full")
   set(command sh -c "exec \"$@\" > /dev/full" sh ${command})
+elseif(STDOUT_TO STREQUAL "closed")
+  set(command sh -c "exec \"$@\" >&-" sh ${command})
 elseif(STDOUT_TO MATCHES "^closed_pipe")
   # a FIFO opened for reading and writing, then for writing, then its only
   # reader closed: the tool writes into a pipe nobody reads, every time
