@@ -124,9 +124,10 @@ const Command* FindCommand(std::string_view name) {
 }
 
 // Runs a command, or the tool's own --help and --version, writing on `out`;
-// returns the exit code. `name` is the prefix of messages.
+// returns the exit code. `name` becomes the prefix of messages; `timing` is
+// set when the command's phases are to be reported, as `clock` timed them.
 int Dispatch(std::span<const std::string_view> arguments, Output& out,
-             std::string& name) {
+             std::string& name, PhaseClock& clock, bool& timing) {
   if (arguments.empty()) {
     std::cerr << UsageText();
     return kExitInputError;
@@ -162,12 +163,10 @@ int Dispatch(std::span<const std::string_view> arguments, Output& out,
   }
   try {
     Invocation invocation = ParseArguments(*command, rest);
-    PhaseClock clock;
+    clock = PhaseClock();
     invocation.clock = &clock;
     const int code = command->run(invocation, out);
-    if (invocation.timing) {
-      std::cerr << name << ": " << clock.Report() << "\n";
-    }
+    timing = invocation.timing;  // a command that failed reports no times
     return code;
   } catch (const InputError& error) {
     std::cerr << error.what() << "\n";
@@ -189,15 +188,20 @@ int Dispatch(std::span<const std::string_view> arguments, Output& out,
 int Run(std::span<const std::string_view> arguments) {
   Output out(stdout);
   std::string name = "graphopt";
+  PhaseClock clock;
+  bool timing = false;
   int code = kExitSuccess;
   try {
-    code = Dispatch(arguments, out, name);
+    code = Dispatch(arguments, out, name, clock, timing);
   } catch (const std::bad_alloc&) {
     // the usage text or a message did not fit in memory
     std::cerr << name << ": out of memory\n";
     code = kExitOutOfMemory;
   }
-  if (const int error = out.Close(); error != 0) {
+  // the write phase ends once the output is flushed
+  const int error = out.Close();
+  if (timing) std::cerr << name << ": " << clock.Report() << "\n";
+  if (error != 0) {
     std::cerr << name << ": write error: " << std::strerror(error) << "\n";
     return kExitWriteError;
   }
