@@ -138,10 +138,17 @@ std::vector<int32_t> ImprovePathTraced(
                 *precedences, tour,           RingQueue(n)};
   Descend(search);
   const Score localOptimum = tour.score();
-  bool forced = false;
+  std::mt19937 random(KICK_SEED);
+  SearchCounts counts;
   if (localOptimum.infeasible > 0) {
-    // some links or precedences the descent could not mend: a path of edges
-    // from the forcing search, when it finds one, is a valid start
+    // the walk over tours with missing links, as long as it gets closer
+    counts = IteratedLocalSearch(
+        search, SearchLimits{0, WalkStagnationSteps(n)}, random);
+  }
+  bool forced = false;
+  if (tour.score().infeasible > 0) {
+    // links or precedences the walk could not mend: a path of edges from the
+    // forcing search, when it finds one, is a valid start
     int64_t links = 0;
     for (const std::vector<Entry>& list : arcs.graph) {
       links += static_cast<int64_t>(list.size());
@@ -156,9 +163,12 @@ std::vector<int32_t> ImprovePathTraced(
       forced = true;
     }
   }
-  std::mt19937 random(KICK_SEED);
-  const SearchCounts counts = IteratedLocalSearch(
-      search, SearchLimits{KickCount(effort, n), StagnationKicks(n)}, random);
+  if (tour.score().infeasible == 0) {
+    const SearchCounts more = IteratedLocalSearch(
+        search, SearchLimits{KickCount(effort, n), StagnationKicks(n)}, random);
+    counts.kicks += more.kicks;
+    counts.accepted += more.accepted;
+  }
   Descend(search);
 
   trace.startWasValidPath = startWasValid;

@@ -27,9 +27,18 @@ inline int64_t KickCount(int32_t effort, int32_t n) {
 
 // Kicks in a row without a better tour after which the search ends, at any
 // effort: STAGNATION_KICKS_PER_NODE * max(n, 256).
-inline constexpr int64_t STAGNATION_KICKS_PER_NODE = 4;
+inline constexpr int64_t STAGNATION_KICKS_PER_NODE = 20;
 inline int64_t StagnationKicks(int32_t n) {
   return STAGNATION_KICKS_PER_NODE *
+         std::max<int64_t>(n, KICKS_PER_EFFORT_AT_LEAST);
+}
+
+// Steps in a row without fewer missing links and broken precedences after
+// which the walk over tours that are not yet valid ends:
+// WALK_STAGNATION_PER_NODE * max(n, 256).
+inline constexpr int64_t WALK_STAGNATION_PER_NODE = 2;
+inline int64_t WalkStagnationSteps(int32_t n) {
+  return WALK_STAGNATION_PER_NODE *
          std::max<int64_t>(n, KICKS_PER_EFFORT_AT_LEAST);
 }
 

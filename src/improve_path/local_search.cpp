@@ -14,6 +14,12 @@ constexpr int32_t KICK_SEGMENT = 50;
 // Random places tried per kick before the kick is given up: a kick's new
 // links must be edges, which on a sparse graph most places do not offer.
 constexpr int32_t KICK_ATTEMPTS = 8;
+// The steps of the walk over tours with missing links drawn per kick, of
+// which the one that gains most is taken.
+constexpr int32_t WALK_CHOICES = 16;
+// A kicked tour is kept when it costs at most the best tour's cost plus
+// that cost / (n * ALLOWANCE_DIVISOR): a tenth of a mean link.
+constexpr int64_t ALLOWANCE_DIVISOR = 10;
 // The guided kick looks this many nodes ahead for its segments.
 constexpr int32_t KICK_WINDOW = 50;
 
@@ -204,7 +210,11 @@ bool MendingKick(Search& search, std::mt19937& random) {
     return backward ? tour.Distance(x, from) : tour.Distance(from, x);
   };
   const int32_t s = backward ? tour.Predecessor(t1) : tour.Successor(t1);
-  for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
+  // of a few random steps, the one that gains most
+  bool found = false;
+  Exchange best{};
+  Cost bestGain = 0;
+  for (int32_t attempt = 0; attempt < WALK_CHOICES; ++attempt) {
     if (near.count[t1] == 0) return false;
     const int32_t f = near.begin(t1)[Draw(random, near.count[t1])].rightNode;
     if (f == s) continue;
@@ -216,15 +226,15 @@ bool MendingKick(Search& search, std::mt19937& random) {
     const Exchange exchange =
         backward ? Exchange{s, g, f} : Exchange{t1, e2, e3};
     const Cost gain = LinkGain(tour, search.arcs, exchange);
-    const int64_t change =
-        PrecedenceChange(tour, search.precedences, exchange,
-                         std::numeric_limits<int64_t>::max());
     // the removed missing link pays for at most the one that may come in
-    if (gain <= -MISSING_LINK / 2 || change > 0) continue;
-    Force(search, exchange);
-    return true;
+    if (gain <= -MISSING_LINK / 2 || (found && gain <= bestGain)) continue;
+    if (PrecedenceChange(tour, search.precedences, exchange, 1) > 0) continue;
+    found = true;
+    best = exchange;
+    bestGain = gain;
   }
-  return false;
+  if (found) Force(search, best);
+  return found;
 }
 
 bool Kick(Search& search, std::mt19937& random) {
@@ -305,6 +315,7 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
   Tour& tour = search.tour;
   SearchCounts counts;
   Score best = tour.score();
+  std::vector<int32_t> bestOrder = tour.order;
   int64_t sinceBetter = 0;
   int64_t validKicks = 0;
   for (;;) {
@@ -327,8 +338,14 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
       }
       DescendFromQueue(search);
       const Score after = tour.score();
+      // a valid tour may end a little worse than the best, by a part of the
+      // best's mean link, so that the search drifts over plateaus
+      const Cost allowance =
+          valid ? best.cost / (int64_t{tour.n} * ALLOWANCE_DIVISOR) : 0;
       const bool keep =
-          valid ? after <= before : after.infeasible <= before.infeasible;
+          valid ? after.infeasible == 0 &&
+                      after.cost <= std::max(before.cost, best.cost + allowance)
+                : after.infeasible <= before.infeasible;
       if (keep) {
         ++counts.accepted;
       } else {
@@ -342,9 +359,13 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
     if (better) {
       best = now;
       sinceBetter = 0;
+      if (now.infeasible == 0) bestOrder = tour.order;
     }
   }
   search.journal.moves.clear();
+  if (best < tour.score()) {
+    SetTour(tour, search.arcs, search.precedences, bestOrder);
+  }
   return counts;
 }
 
