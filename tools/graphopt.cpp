@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // graphopt: the command-line tool. Runs one command of the table below on
 // problem files; each command lives in its own file.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "command.h"
+#include "json_writer.h"
+#include "output.h"
 #include "problem_reader.h"
 
 namespace graphopt_cli {
@@ -38,38 +42,28 @@ std::string PhaseClock::Report() const {
   return text;
 }
 
-void WriteJsonString(std::ostream& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out << '"';
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out << '\\' << c;
-    } else if (byte < 0x20) {
-      out << "\\u00" << kHex[byte >> 4] << kHex[byte & 0x0Fu];
-    } else {
-      out << c;
-    }
-  }
-  out << '"';
-}
-
-int WriteNoSolution(const Invocation& invocation, std::ostream& out,
-                    std::string_view message) {
+int WriteNoSolution(const Invocation& invocation, Output& out,
+                    std::string_view message, int code,
+                    std::string_view status) {
   switch (invocation.format) {
     case OutputFormat::kText:
-      out << message << "\n";
+      out << message << '\n';
       break;
-    case OutputFormat::kJson:
-      out << "{\"status\": \"no_solution\", \"message\": ";
-      WriteJsonString(out, message);
-      out << "}\n";
+    case OutputFormat::kJson: {
+      JsonWriter json(out);
+      json.BeginObject();
+      json.Key("status");
+      json.String(status);
+      json.Key("message");
+      json.String(message);
+      json.EndObject();
       break;
+    }
     case OutputFormat::kCsv:
       std::cerr << message << "\n";
       break;
   }
-  return kExitNoSolution;
+  return code;
 }
 
 namespace {
@@ -86,31 +80,40 @@ bool IsHelp(std::string_view argument) {
   return argument == "--help" || argument == "-h";
 }
 
-void PrintUsage(std::ostream& out) {
-  out << "usage: graphopt COMMAND [ARGUMENTS]\n"
-         "       graphopt COMMAND --help\n"
-         "\n"
-         "Combinatorial optimisation on weighted graphs.\n"
-         "\n"
-         "Commands:\n";
+std::string UsageText() {
+  std::string text =
+      "usage: graphopt COMMAND [ARGUMENTS]\n"
+      "       graphopt COMMAND --help\n"
+      "\n"
+      "Combinatorial optimisation on weighted graphs.\n"
+      "\n"
+      "Commands:\n";
   for (const Command* command : kCommands) {
-    out << "  " << command->name;
-    for (std::size_t k = command->name.size(); k < 12; ++k) out << ' ';
-    out << command->summary << "\n";
+    text += "  ";
+    text += command->name;
+    text.append(12 - std::min<std::size_t>(command->name.size(), 11), ' ');
+    text += command->summary;
+    text += '\n';
   }
-  out << "\n"
-         "Options:\n"
-         "  -h, --help  show this help, or a command's help after its name\n"
-         "  --version   show the version\n"
-         "\n"
-         "Every command takes:\n"
-         "  --format text|json|csv  how the result is written (default text)\n"
-         "  --timing    print the read, solve and write times on standard "
-         "error\n"
-         "\n"
-         "Exit codes: 0 solved; 1 no solution exists; 2 malformed input or "
-         "bad usage;\n"
-         "3 out of memory.\n";
+  text +=
+      "\n"
+      "Options:\n"
+      "  -h, --help  show this help, or a command's help after its name\n"
+      "  --version   show the version\n"
+      "\n"
+      "Every command takes:\n"
+      "  --format text|json|csv  how the result is written (default text)\n"
+      "  --timing    print the read, solve and write times on standard "
+      "error\n"
+      "An option with a value takes it as '--name value' or '--name=value'.\n"
+      "\n"
+      "Exit codes: 0 solved; 1 no solution exists; 2 malformed input or "
+      "bad usage;\n"
+      "3 out of memory; 4 standard output could not be written (a message "
+      "on\n"
+      "standard error); 5 (path --heuristic-only) the heuristic's links form\n"
+      "several cycles.\n";
+  return text;
 }
 
 const Command* FindCommand(std::string_view name) {
@@ -120,75 +123,22 @@ const Command* FindCommand(std::string_view name) {
   return nullptr;
 }
 
-// Reads the arguments after the command's name into `invocation`; throws
-// UsageError for anything the command does not take.
-void ParseArguments(const Command& command,
-                    std::span<const std::string_view> arguments,
-                    Invocation& invocation, bool& timing) {
-  bool fileSeen = false;
-  bool optionsEnded = false;
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
-    const std::string_view argument = arguments[k];
-    const bool isOption =
-        !optionsEnded && argument.size() > 1 && argument.front() == '-';
-    if (!isOption) {
-      if (fileSeen) {
-        throw UsageError("expected one FILE (or - for standard input)");
-      }
-      invocation.file = argument;
-      fileSeen = true;
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--timing") {
-      timing = true;
-    } else if (argument == "--format" || argument.starts_with("--format=")) {
-      std::string_view value;
-      if (argument.size() > 8) {
-        value = argument.substr(9);
-      } else if (k + 1 < arguments.size()) {
-        value = arguments[++k];
-      } else {
-        throw UsageError("--format needs a value: text, json or csv");
-      }
-      if (value == "text") {
-        invocation.format = OutputFormat::kText;
-      } else if (value == "json") {
-        invocation.format = OutputFormat::kJson;
-      } else if (value == "csv") {
-        invocation.format = OutputFormat::kCsv;
-      } else {
-        throw UsageError("unknown format '" + Shown(value) +
-                         "' (expected text, json or csv)");
-      }
-    } else {
-      bool known = false;
-      for (const std::string_view flag : command.flags) {
-        known = known || flag == argument ||
-                (flag.ends_with('=') && argument.starts_with(flag));
-      }
-      if (!known) throw UsageError("unknown option " + Shown(argument));
-      invocation.flags.push_back(argument);
-    }
-  }
-  if (!fileSeen) {
-    throw UsageError("expected one FILE (or - for standard input)");
-  }
-}
-
-int Run(std::span<const std::string_view> arguments) {
+// Runs a command, or the tool's own --help and --version, writing on `out`;
+// returns the exit code. `name` becomes the prefix of messages; `timing` is
+// set when the command's phases are to be reported, as `clock` timed them.
+int Dispatch(std::span<const std::string_view> arguments, Output& out,
+             std::string& name, PhaseClock& clock, bool& timing) {
   if (arguments.empty()) {
-    PrintUsage(std::cerr);
+    std::cerr << UsageText();
     return kExitInputError;
   }
   const std::string_view first = arguments[0];
   if (IsHelp(first)) {
-    PrintUsage(std::cout);
+    out << UsageText();
     return kExitSuccess;
   }
   if (first == "--version") {
-    std::cout << "graphopt " << GRAPHOPT_VERSION << "\n";
+    out << "graphopt " << GRAPHOPT_VERSION << "\n";
     return kExitSuccess;
   }
   const Command* command = FindCommand(first);
@@ -202,43 +152,60 @@ int Run(std::span<const std::string_view> arguments) {
               << "' (see graphopt --help)\n";
     return kExitInputError;
   }
+  name += ' ';
+  name += command->name;
   const std::span<const std::string_view> rest = arguments.subspan(1);
   for (const std::string_view argument : rest) {
     if (IsHelp(argument)) {
-      std::cout << command->help;
+      out << command->help;
       return kExitSuccess;
     }
   }
   try {
-    Invocation invocation;
-    bool timing = false;
-    ParseArguments(*command, rest, invocation, timing);
-    PhaseClock clock;
+    Invocation invocation = ParseArguments(*command, rest);
+    clock = PhaseClock();
     invocation.clock = &clock;
-    const int code = command->run(invocation, std::cout);
-    std::cout.flush();
-    if (timing) {
-      std::cerr << "graphopt " << command->name << ": " << clock.Report()
-                << "\n";
-    }
+    const int code = command->run(invocation, out);
+    timing = invocation.timing;  // a command that failed reports no times
     return code;
   } catch (const InputError& error) {
-    std::cout.flush();
     std::cerr << error.what() << "\n";
   } catch (const UsageError& error) {
-    std::cerr << "graphopt " << command->name << ": " << error.what()
-              << " (see graphopt " << command->name << " --help)\n";
+    std::cerr << name << ": " << error.what() << " (see " << name
+              << " --help)\n";
   } catch (const std::bad_alloc&) {
-    std::cout.flush();
-    std::cerr << "graphopt " << command->name << ": out of memory\n";
+    std::cerr << name << ": out of memory\n";
     return kExitOutOfMemory;
   } catch (const std::length_error&) {
     // a vector asked for more elements than it can ever hold
-    std::cout.flush();
-    std::cerr << "graphopt " << command->name << ": out of memory\n";
+    std::cerr << name << ": out of memory\n";
     return kExitOutOfMemory;
   }
   return kExitInputError;
+}
+
+// The whole tool: the command's exit code, unless standard output failed.
+int Run(std::span<const std::string_view> arguments) {
+  Output out(stdout);
+  std::string name = "graphopt";
+  PhaseClock clock;
+  bool timing = false;
+  int code = kExitSuccess;
+  try {
+    code = Dispatch(arguments, out, name, clock, timing);
+  } catch (const std::bad_alloc&) {
+    // the usage text or a message did not fit in memory
+    std::cerr << name << ": out of memory\n";
+    code = kExitOutOfMemory;
+  }
+  // the write phase ends once the output is flushed
+  const int error = out.Close();
+  if (timing) std::cerr << name << ": " << clock.Report() << "\n";
+  if (error != 0) {
+    std::cerr << name << ": write error: " << std::strerror(error) << "\n";
+    return kExitWriteError;
+  }
+  return code;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Why a problem can have no Hamiltonian path, when its edges alone show it:
-// the check that `graphopt path` and `graphopt sequence` run before they
-// allocate anything in proportion to the node count.
+// Why a problem can have no Hamiltonian path, when its edges or its
+// precedences alone show it: the checks that `graphopt path` and
+// `graphopt sequence` run before they allocate anything in proportion to the
+// node count.
 #ifndef GRAPHOPT_TOOLS_HAMILTONIAN_PATH_OBSTACLE_H
 #define GRAPHOPT_TOOLS_HAMILTONIAN_PATH_OBSTACLE_H
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "graphopt.h"
 
@@ -23,6 +25,13 @@ namespace graphopt_cli {
 std::optional<std::string> HamiltonianPathObstacle(int32_t n,
                                                    std::span<const Edge> edges,
                                                    int64_t firstName);
+
+// The reason no order of the `n` nodes that ends at node n - 1 can keep the
+// `precedences`, pairs (before, after), when they alone show it: node n - 1
+// put before another node, or a cycle of pairs (contradictory pairs among
+// them). Allocates in proportion to the pairs only.
+std::optional<std::string> PrecedenceObstacle(
+    int32_t n, const std::vector<int32_t>& precedences, int64_t firstName);
 
 }  // namespace graphopt_cli
 

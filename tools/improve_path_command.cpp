@@ -1,34 +1,25 @@
 // SPDX-License-Identifier: MIT
 // graphopt sequence FILE: an order of all nodes that keeps precedences, from
 // a TSPLIB sequential ordering (SOP), asymmetric (ATSP) or symmetric (TSP)
-// file, or an edge list with a list of precedences; found by the library's
-// whole pipeline: the potential successors, the path over the edges they
-// allow, and the improvement of that path with the precedences.
-#include <algorithm>
-#include <charconv>
+// file, or an edge list with a list of precedences; found by
+// ImproveHamiltonianPath, given the edges and the precedences as they are.
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "command.h"
 #include "graphopt.h"
 #include "hamiltonian_path_obstacle.h"
+#include "json_writer.h"
+#include "limits.h"
+#include "link_costs.h"
 #include "problem_reader.h"
 #include "tsplib_reader.h"
 
 namespace graphopt_cli {
 namespace {
-
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-// Up to this many nodes the path starts from the edges that the potential
-// successors allow (an n x n matrix of each kind, 32 MiB at most); beyond,
-// from every edge.
-constexpr int32_t kLargestFilteredProblem = 2048;
 
 struct SequencingProblem {
   int32_t n = 0;
@@ -67,8 +58,7 @@ SequencingProblem ReadEdgesAndPrecedences(ProblemReader& reader) {
 SequencingProblem ReadSequencingProblem(std::string_view path) {
   ProblemReader reader(path);
   reader.FirstLine();
-  const char c = reader.Token(0).front();
-  if (c == '+' || c == '-' || (c >= '0' && c <= '9')) {
+  if (SniffForm(reader) == ProblemForm::kNumbers) {
     return ReadEdgesAndPrecedences(reader);
   }
   constexpr std::string_view kTypes[] = {"SOP", "ATSP", "TSP"};
@@ -81,181 +71,126 @@ SequencingProblem ReadSequencingProblem(std::string_view path) {
   return problem;
 }
 
-// Why no order can keep the precedences, when they alone show it: the last
-// node put before another, or a cycle.
-std::optional<std::string> PrecedenceObstacle(
-    const SequencingProblem& problem) {
-  const int32_t n = problem.n;
-  const auto name = [&problem](int32_t node) {
-    return "node " + std::to_string(node + problem.firstName);
-  };
-  std::vector<std::vector<int32_t>> later(static_cast<std::size_t>(n));
-  std::vector<int64_t> waiting(static_cast<std::size_t>(n), 0);
-  for (std::size_t k = 0; k + 1 < problem.precedences.size(); k += 2) {
-    const int32_t before = problem.precedences[k];
-    const int32_t after = problem.precedences[k + 1];
-    if (before == n - 1) {
-      return "the last node ends the order, but must come before " +
-             name(after);
-    }
-    later[before].push_back(after);
-    ++waiting[after];
-  }
-  std::vector<int32_t> ready;
-  for (int32_t x = 0; x < n; ++x) {
-    if (waiting[x] == 0) ready.push_back(x);
-  }
-  for (std::size_t k = 0; k < ready.size(); ++k) {
-    for (const int32_t y : later[ready[k]]) {
-      if (--waiting[y] == 0) ready.push_back(y);
-    }
-  }
-  if (static_cast<int32_t>(ready.size()) < n) {
-    return "the precedences form a cycle";
-  }
-  return std::nullopt;
-}
-
-// The effort of --effort=E, else the default.
+// The effort of --effort, else the default.
 int32_t EffortOption(const Invocation& invocation) {
   int32_t effort = GRAPHOPT_DEFAULT_EFFORT;
-  for (const std::string_view flag : invocation.flags) {
-    constexpr std::string_view kPrefix = "--effort=";
-    if (!flag.starts_with(kPrefix)) continue;
-    effort = EffortValue("--effort", flag.substr(kPrefix.size()));
+  for (const auto& [name, value] : invocation.options) {
+    if (name == "--effort") effort = EffortValue(name, *value);
   }
   return effort;
 }
 
-// The edges the potential successors allow (every edge out of the last node
-// kept, as the closing links): a direct succession that no order keeping
-// the precedences has is no use to the path nor to its improvement. All
-// edges when the problem is large or has no precedences.
-std::vector<Edge> AllowedEdges(const SequencingProblem& problem) {
-  const int32_t n = problem.n;
-  std::vector<Edge> edges;
-  if (!problem.precedences.empty() && n <= kLargestFilteredProblem) {
-    const std::size_t cells = static_cast<std::size_t>(n) * n;
-    std::vector<int32_t> constraints(cells, 0);
-    for (std::size_t k = 0; k + 1 < problem.precedences.size(); k += 2) {
-      constraints[static_cast<std::size_t>(problem.precedences[k]) * n +
-                  problem.precedences[k + 1]] = 1;
-    }
-    std::vector<int32_t> marks(cells, 0);
-    IdentifyPotentialSuccessorsFromTopologicalConstraints(n, constraints.data(),
-                                                          marks.data());
-    for (const Edge& edge : problem.edges) {
-      if (edge.leftNode == n - 1 ||
-          marks[static_cast<std::size_t>(edge.leftNode) * n + edge.rightNode] ==
-              1) {
-        edges.push_back(edge);
-      }
-    }
-  } else {
-    edges = problem.edges;
-  }
-  return edges;
-}
+// The order found, or the message that says why there is none.
+struct SequenceResult {
+  std::optional<std::string> failure;
+  std::vector<int32_t> order;      // the nodes first to last
+  std::vector<int32_t> successor;  // per node, the next; n-1's is the first
+  std::vector<int64_t> linkCost;   // per node, the cost of its link
+  std::size_t kept = 0;            // precedences the order keeps
+};
 
-int RunSequence(const Invocation& invocation, std::ostream& out) {
-  const int32_t effort = EffortOption(invocation);
-  const SequencingProblem problem = ReadSequencingProblem(invocation.file);
-  invocation.clock->EndPhase();
+SequenceResult SolveSequence(const SequencingProblem& problem, int32_t effort) {
+  SequenceResult result;
   const int32_t n = problem.n;
-  // the edges first: they show most impossible inputs without anything in
-  // proportion to n, which the precedences' check needs
+  // the precedences first, which tell contradictory pairs as a cycle, then
+  // the edges; neither check allocates in proportion to n
   std::optional<std::string> obstacle =
-      HamiltonianPathObstacle(n, problem.edges, problem.firstName);
-  if (!obstacle) obstacle = PrecedenceObstacle(problem);
+      PrecedenceObstacle(n, problem.precedences, problem.firstName);
+  if (!obstacle) {
+    obstacle = HamiltonianPathObstacle(n, problem.edges, problem.firstName);
+  }
   if (obstacle) {
-    invocation.clock->EndPhase();
-    return WriteNoSolution(invocation, out, "no order: " + *obstacle);
+    result.failure = "no order: " + *obstacle;
+    return result;
   }
-  std::vector<int32_t> successors;
-  int32_t found = 0;
-  if (n >= 2) {
-    // the improvement starts from the path over the allowed edges: given
-    // no permutation, it runs HungarianMinimumWeightHamiltonianPath on its
-    // edges itself, so the path is searched for once
-    const std::vector<Edge> edges = AllowedEdges(problem);
-    successors.assign(static_cast<std::size_t>(n), -1);
-    found = ImproveHamiltonianPath(
-        n, static_cast<int32_t>(edges.size()), edges.data(),
-        static_cast<int32_t>(problem.precedences.size() / 2),
-        problem.precedences.data(), effort, successors.data());
+  result.failure = "no order found that keeps every precedence";
+  if (n < 2) return result;
+  result.successor.assign(static_cast<std::size_t>(n), -1);
+  if (ImproveHamiltonianPath(
+          n, static_cast<int32_t>(problem.edges.size()), problem.edges.data(),
+          static_cast<int32_t>(problem.precedences.size() / 2),
+          problem.precedences.data(), effort, result.successor.data()) == 0) {
+    return result;
   }
-  invocation.clock->EndPhase();
-  if (found == 0) {
-    return WriteNoSolution(invocation, out,
-                           "no order found that keeps every precedence");
-  }
-
-  // the order, the cost of each link (its cheapest edge) and the
-  // precedences it keeps, checked here once more
-  std::vector<int32_t> order;
+  result.failure.reset();
   std::vector<int32_t> position(static_cast<std::size_t>(n));
-  for (int32_t x = successors[n - 1];; x = successors[x]) {
-    position[x] = static_cast<int32_t>(order.size());
-    order.push_back(x);
+  for (int32_t x = result.successor[n - 1];; x = result.successor[x]) {
+    position[x] = static_cast<int32_t>(result.order.size());
+    result.order.push_back(x);
     if (x == n - 1) break;
   }
-  std::vector<int64_t> linkCost(static_cast<std::size_t>(n), kInt32Max);
-  for (const Edge& edge : problem.edges) {
-    if (edge.leftNode != edge.rightNode &&
-        successors[edge.leftNode] == edge.rightNode) {
-      linkCost[edge.leftNode] =
-          std::min<int64_t>(linkCost[edge.leftNode], edge.cost);
+  result.linkCost =
+      LinkCosts(problem.edges, result.successor, LinkKind::kSuccession);
+  // the precedences the order keeps, counted here once more
+  for (std::size_t k = 0; k + 1 < problem.precedences.size(); k += 2) {
+    if (position[problem.precedences[k]] <
+        position[problem.precedences[k + 1]]) {
+      ++result.kept;
     }
   }
+  return result;
+}
+
+int WriteSequence(const Invocation& invocation, Output& out,
+                  const SequencingProblem& problem,
+                  const SequenceResult& result) {
+  if (result.failure) return WriteNoSolution(invocation, out, *result.failure);
   // n links of at most 2^31 in magnitude: the sum fits 63 bits
   int64_t cost = 0;
-  for (const int64_t link : linkCost) cost += link;
-  const std::size_t pairs = problem.precedences.size() / 2;
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < pairs; ++k) {
-    if (position[problem.precedences[2 * k]] <
-        position[problem.precedences[2 * k + 1]]) {
-      ++kept;
-    }
-  }
+  for (const int64_t link : result.linkCost) cost += link;
+  const int64_t pairs = static_cast<int64_t>(problem.precedences.size() / 2);
+  const int64_t kept = static_cast<int64_t>(result.kept);
   const auto name = [&problem](int32_t node) {
-    return std::to_string(node + problem.firstName);
+    return int64_t{node} + problem.firstName;
   };
-  std::string text;
   switch (invocation.format) {
     case OutputFormat::kText:
-      text = "order";
-      for (const int32_t x : order) text += ' ' + name(x);
-      text += "\ncost " + std::to_string(cost) + "\nprecedences kept " +
-              std::to_string(kept) + " of " + std::to_string(pairs) + '\n';
+      out << "order";
+      for (const int32_t x : result.order) out << ' ' << name(x);
+      out << "\ncost " << cost << "\nprecedences kept " << kept << " of "
+          << pairs << '\n';
       break;
-    case OutputFormat::kJson:
-      text = "{\"status\": \"solved\", \"order\": [";
-      for (std::size_t k = 0; k < order.size(); ++k) {
-        text += (k ? ", " : "") + name(order[k]);
-      }
-      text += "], \"cost\": " + std::to_string(cost) +
-              ", \"precedences_kept\": " + std::to_string(kept) +
-              ", \"precedences\": " + std::to_string(pairs) + "}\n";
-      break;
-    case OutputFormat::kCsv: {
-      // the links in order, the last row the link back to the first node;
-      // every row ends with the counts of the text's last line
-      const std::string counts =
-          ',' + std::to_string(kept) + ',' + std::to_string(pairs) + '\n';
-      text = "from,to,cost,precedences_kept,precedences\n";
-      for (const int32_t x : order) {
-        text += name(x) + ',' + name(successors[x]) + ',' +
-                std::to_string(linkCost[x]) + counts;
-      }
+    case OutputFormat::kJson: {
+      JsonWriter json(out);
+      json.BeginObject();
+      json.Key("status");
+      json.String("solved");
+      json.Key("order");
+      json.BeginArray();
+      for (const int32_t x : result.order) json.Integer(name(x));
+      json.EndArray();
+      json.Key("cost");
+      json.Integer(cost);
+      json.Key("precedences_kept");
+      json.Integer(kept);
+      json.Key("precedences");
+      json.Integer(pairs);
+      json.EndObject();
       break;
     }
+    case OutputFormat::kCsv:
+      // the links in order, the last row the link back to the first node;
+      // every row ends with the counts of the text's last line
+      out << "from,to,cost,precedences_kept,precedences\n";
+      for (const int32_t x : result.order) {
+        out << name(x) << ',' << name(result.successor[x]) << ','
+            << result.linkCost[x] << ',' << kept << ',' << pairs << '\n';
+      }
+      break;
   }
-  out << text;
   return kExitSuccess;
 }
 
-constexpr std::string_view kSequenceFlags[] = {"--effort="};
+int RunSequence(const Invocation& invocation, Output& out) {
+  const int32_t effort = EffortOption(invocation);
+  const SequencingProblem problem = ReadSequencingProblem(invocation.file);
+  invocation.clock->EndPhase();
+  const SequenceResult result = SolveSequence(problem, effort);
+  invocation.clock->EndPhase();
+  return WriteSequence(invocation, out, problem, result);
+}
+
+constexpr Option kSequenceOptions[] = {{"--effort", OptionValue::kRequired}};
 
 }  // namespace
 
@@ -266,12 +201,11 @@ extern const Command kSequenceCommand = {
 
 Orders all nodes of FILE into one path that ends at the last node, keeps
 every precedence (a node that must come before another does) and costs
-little. FILE is - for standard input. The order comes from the library's
-pipeline: the potential successors of the precedences (up to 2048 nodes),
-the Hamiltonian path over the edges where a direct succession is possible,
-and ImproveHamiltonianPath with the precedences. The search is a heuristic:
-the order is not always the cheapest, and an order may exist when none is
-found. The format is told by the first line that is not a comment:
+little. FILE is - for standard input. The order is ImproveHamiltonianPath's,
+given the edges and the precedences as they are (what it promises is in
+include/graphopt.h). The search is a heuristic: the order is not always the
+cheapest, and an order may exist when none is found. The format is told by
+the first line that is not a comment:
 
 TSPLIB (first line a keyword): TYPE: SOP, ATSP or TSP, DIMENSION: N, and
 the costs in any form that graphopt path reads (EXPLICIT with
@@ -296,9 +230,8 @@ edges from a node to itself are no links. Lines whose first field is 'c' or
 starts with '#' are comments.
 
 Options:
-  --effort=EFFORT      the work of the improvement, an integer >= 0 (default
-                       GRAPHOPT_DEFAULT_EFFORT, 12): 0 stops at the first
-                       local optimum, each unit adds max(N, 256) perturbations
+  --effort EFFORT      the work of the improvement, an integer >= 0 (default
+                       GRAPHOPT_DEFAULT_EFFORT, 12)
   --format text|json|csv
                        text (the default): 'order' and the nodes, named as in
                        FILE, first to last; 'cost', the sum of the N links
@@ -311,15 +244,18 @@ Options:
                        links in order, the last one back to the first node,
                        each with K and P
   --timing             print the read, solve and write times on standard error
+An option's value follows it after a space or '=' (--effort 20,
+--effort=20).
 
 When no order is found, text and json say so on standard output (and why,
-when the input shows it: a node without an edge out or in, a cycle of
-precedences, or the last node before another), csv on standard error.
+when the input shows it: a cycle of precedences, the last node before
+another, a node without an edge out or in), csv on standard error.
 
 Exit codes: 0 found; 1 no order found; 2 malformed input (one line
-'FILE:LINE: message' on standard error) or bad usage; 3 out of memory.
+'FILE:LINE: message' on standard error) or bad usage; 3 out of memory;
+4 standard output could not be written (a message on standard error).
 )",
-    kSequenceFlags,
+    kSequenceOptions,
     RunSequence,
 };
 

@@ -1,29 +1,34 @@
 // SPDX-License-Identifier: MIT
 // graphopt match FILE: minimum-weight perfect matching of an assignment
-// problem, in the DIMACS assignment format, the plain edge-list format or as
-// a dense cost matrix, which may be rectangular.
+// problem, in the DIMACS assignment format or the plain edge-list format
+// (HungarianMinimumWeightPerfectMatching), or as a dense cost matrix, which
+// may be rectangular and hold decimal costs (MinimumCostAssignment).
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
-#include <ostream>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "command.h"
 #include "graphopt.h"
+#include "json_writer.h"
+#include "limits.h"
+#include "link_costs.h"
 #include "problem_reader.h"
 
 namespace graphopt_cli {
 namespace {
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-
-// An assignment problem ready for the library, with the names under which
-// the file knows its nodes.
-struct AssignmentProblem {
+// An assignment problem as a graph, from a DIMACS file or an edge list,
+// with the names under which the file knows its nodes.
+struct GraphProblem {
   int32_t n = 0;
   std::vector<Edge> edges;  // left and right nodes numbered 0 .. n-1
   // Per left node, the number the file gives it; empty means i itself.
@@ -32,16 +37,26 @@ struct AssignmentProblem {
   std::vector<int64_t> rightName;
   // Set when the two sides differ in size: there is no perfect matching.
   std::optional<std::string> unbalanced;
-  // Set for a cost matrix: its shape. The edges join row i (left node i) to
-  // column j (right node j); rows and columns may differ in number.
-  std::optional<std::pair<int64_t, int64_t>> shape;
 };
+
+// A dense cost matrix: row i is left node i, column j right node j.
+struct MatrixProblem {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  // rows x columns, row-major; +inf for a forbidden pair
+  std::vector<double> costs;
+  // every entry a 32-bit integer (or forbidden): the costs and the total are
+  // printed as exact integers, else in their shortest round-trip form
+  bool integer = true;
+};
+
+using AssignmentProblem = std::variant<GraphProblem, MatrixProblem>;
 
 // DIMACS assignment format: `p asn NODES ARCS`, then one `n ID` line per left
 // node, then one `a SRC DST COST` line per arc from a left to a right node.
 // Nodes are numbered 1 .. NODES; the nodes without an `n` line are the right
 // nodes. The reader stands on the `p` line.
-AssignmentProblem ReadDimacsAssignment(ProblemReader& reader) {
+GraphProblem ReadDimacsAssignment(ProblemReader& reader) {
   reader.ExpectTokenCount(4, "p asn NODES ARCS");
   if (reader.Token(1) != "asn") {
     reader.Fail("expected problem type 'asn', found '" +
@@ -54,7 +69,7 @@ AssignmentProblem ReadDimacsAssignment(ProblemReader& reader) {
   // the left nodes' numbers with their lines, sorted once the arcs begin
   std::vector<std::pair<int64_t, int64_t>> leftNodes;
   bool arcsBegun = false;
-  AssignmentProblem problem;
+  GraphProblem problem;
   // 0-based index of a right node: its number less one, less the left nodes
   // numbered below it
   auto leftIndex = [&problem](int64_t id) -> int64_t {
@@ -149,37 +164,59 @@ AssignmentProblem ReadDimacsAssignment(ProblemReader& reader) {
 }
 
 // A dense cost matrix: a line `ROWS COLS`, then ROWS lines of COLS entries
-// each, an entry a 32-bit cost or `-` for a forbidden pair. The reader
-// stands on the `ROWS COLS` line. The matrix grows with what the file holds.
-AssignmentProblem ReadCostMatrix(ProblemReader& reader) {
-  const int64_t rows = reader.Integer(0, 0, kInt32Max, "the row count");
-  const int64_t columns = reader.Integer(1, 0, kInt32Max, "the column count");
+// each, an entry a number or `-` for a forbidden pair. The reader stands on
+// the `ROWS COLS` line. The matrix grows with what the file holds.
+MatrixProblem ReadCostMatrix(ProblemReader& reader) {
+  MatrixProblem problem;
+  problem.rows =
+      static_cast<int32_t>(reader.Integer(0, 0, kInt32Max, "the row count"));
+  problem.columns =
+      static_cast<int32_t>(reader.Integer(1, 0, kInt32Max, "the column count"));
   const int64_t shapeLine = reader.LineNumber();
-  AssignmentProblem problem;
-  problem.shape = {rows, columns};
   int64_t row = 0;
   while (reader.NextLine()) {
-    if (row == rows) {
-      reader.Fail("more than the " + std::to_string(rows) +
+    if (row == problem.rows) {
+      reader.Fail("more than the " + std::to_string(problem.rows) +
                   " rows of the matrix");
     }
-    if (static_cast<int64_t>(reader.TokenCount()) != columns) {
-      reader.Fail("expected " + std::to_string(columns) +
+    if (static_cast<int64_t>(reader.TokenCount()) != problem.columns) {
+      reader.Fail("expected " + std::to_string(problem.columns) +
                   " entries (a cost or -) in row " + std::to_string(row) +
                   ", found " + std::to_string(reader.TokenCount()));
     }
     for (std::size_t k = 0; k < reader.TokenCount(); ++k) {
-      if (reader.Token(k) == "-") continue;
-      const int64_t cost = reader.Integer(k, kInt32Min, kInt32Max, "the cost");
-      problem.edges.push_back(Edge{static_cast<int32_t>(row),
-                                   static_cast<int32_t>(k),
-                                   static_cast<int32_t>(cost)});
+      const std::string_view token = reader.Token(k);
+      if (token == "-") {
+        problem.costs.push_back(std::numeric_limits<double>::infinity());
+        continue;
+      }
+      const char* first = token.data();
+      const char* last = token.data() + token.size();
+      if (token.size() > 1 && token.front() == '+') ++first;
+      int64_t integer = 0;
+      const auto [integerEnd, integerError] =
+          std::from_chars(first, last, integer);
+      if (integerError == std::errc() && integerEnd == last &&
+          integer >= kInt32Min && integer <= kInt32Max) {
+        problem.costs.push_back(static_cast<double>(integer));
+        continue;
+      }
+      double decimal = 0;
+      const auto [end, error] = std::from_chars(first, last, decimal);
+      if (error != std::errc() || end != last || !std::isfinite(decimal)) {
+        reader.Fail("the cost must be a finite number or -, found '" +
+                    Shown(token) + "'");
+      }
+      problem.costs.push_back(decimal);
+      problem.integer = false;
     }
     ++row;
   }
-  if (row != rows) {
-    reader.FailAt(shapeLine, "expected " + std::to_string(rows) + " rows of " +
-                                 std::to_string(columns) +
+  // rows of no entries are blank lines, which the reader skips: a matrix of
+  // no columns is its shape line alone
+  if (row != problem.rows && !(problem.columns == 0 && row == 0)) {
+    reader.FailAt(shapeLine, "expected " + std::to_string(problem.rows) +
+                                 " rows of " + std::to_string(problem.columns) +
                                  " entries, the input has " +
                                  std::to_string(row));
   }
@@ -189,14 +226,16 @@ AssignmentProblem ReadCostMatrix(ProblemReader& reader) {
 AssignmentProblem ReadAssignment(std::string_view path) {
   ProblemReader reader(path);
   reader.FirstLine();
-  const std::string_view first = reader.Token(0);
-  if (first == "p") return ReadDimacsAssignment(reader);
-  const char c = first.front();
-  if (!(c == '+' || c == '-' || (c >= '0' && c <= '9'))) {
-    reader.Fail(
-        "expected 'p asn NODES ARCS' or the node count of an edge "
-        "list, found '" +
-        Shown(first) + "'");
+  switch (SniffForm(reader)) {
+    case ProblemForm::kDimacs:
+      return ReadDimacsAssignment(reader);
+    case ProblemForm::kKeyword:
+      reader.Fail(
+          "expected 'p asn NODES ARCS' (DIMACS), 'N' (an edge list) or "
+          "'ROWS COLS' (a cost matrix), found '" +
+          Shown(reader.Token(0)) + "'");
+    case ProblemForm::kNumbers:
+      break;
   }
   if (reader.TokenCount() == 2) return ReadCostMatrix(reader);
   if (reader.TokenCount() != 1) {
@@ -206,258 +245,221 @@ AssignmentProblem ReadAssignment(std::string_view path) {
         std::to_string(reader.TokenCount()) + " fields");
   }
   EdgeListProblem edgeList = ReadEdgeList(reader);
-  AssignmentProblem problem;
+  GraphProblem problem;
   problem.n = edgeList.n;
   problem.edges = std::move(edgeList.edges);
   return problem;
 }
 
-// Maximising a total is minimising its negation. Every perfect matching has
-// the same number of edges, so the negated costs may be shifted by one
-// constant: cost -> INT32_MIN + (largest - cost) maps [smallest, largest]
-// onto [INT32_MIN, INT32_MIN + (largest - smallest)], which int32 holds since
-// the spread of int32 values is at most 2^32 - 1.
-void NegateForMaximum(std::vector<Edge>& edges) {
-  int64_t largest = kInt32Min;
-  for (const Edge& edge : edges)
-    largest = std::max<int64_t>(largest, edge.cost);
-  for (Edge& edge : edges) {
-    edge.cost = static_cast<int32_t>(kInt32Min + (largest - edge.cost));
-  }
-}
-
-// The right node matched to every left node of a perfect matching of least
-// cost over `edges`, or nothing when there is none.
-std::optional<std::vector<int32_t>> MatchSquare(
-    int64_t n, const std::vector<Edge>& edges) {
-  if (edges.size() > static_cast<std::size_t>(kInt32Max)) {
-    throw InputError("the problem has more than 2147483647 edges");
-  }
-  // every left node needs an edge of its own: fewer edges than nodes leave
-  // no perfect matching, and a huge node count costs no memory for it
-  if (edges.size() < static_cast<std::size_t>(n)) return std::nullopt;
-  std::vector<int32_t> result(static_cast<std::size_t>(n));
-  if (HungarianMinimumWeightPerfectMatching(static_cast<int32_t>(n),
-                                            static_cast<int32_t>(edges.size()),
-                                            edges.data(), result.data()) == 0) {
-    return std::nullopt;
-  }
-  return result;
-}
-
-// A matching of all `small` nodes of the short side into the `large` nodes
-// of the long side (edges from short to long), of least cost, through one
-// perfect matching of a square graph; nothing when there is none.
-//
-// A least-cost matching of the short side never needs an edge that is not
-// among the `small` cheapest of its short node: were one used, one of those
-// cheapest edges would lead to a long node that no other short node uses,
-// and the swap costs no more. So each short node keeps its `small` cheapest
-// edges, the long nodes no kept edge reaches are dropped, and the graph is
-// squared, whichever needs fewer edges: by dummy short nodes joined to every
-// kept long node at cost 0, or by a mirror copy (every long node's copy
-// joined to the copy of each short node at the cost of their edge, and to
-// its own long node at cost 0). Every perfect matching of the squared graph
-// uses the same number of real edges, and the real edges of a least-cost
-// one form a least-cost matching of the short side.
-std::optional<std::vector<int32_t>> MatchShortSide(int64_t small,
-                                                   std::vector<Edge> edges) {
-  // each short node's edges, cheapest first; ties by the long node
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-    if (a.leftNode != b.leftNode) return a.leftNode < b.leftNode;
-    if (a.cost != b.cost) return a.cost < b.cost;
-    return a.rightNode < b.rightNode;
-  });
-  std::vector<Edge> kept;
-  std::vector<int32_t> longNodes;
-  std::size_t k = 0;
-  for (int64_t node = 0; node < small; ++node) {
-    const std::size_t first = k;
-    while (k < edges.size() && edges[k].leftNode == node) {
-      if (static_cast<int64_t>(k - first) < small) {
-        kept.push_back(edges[k]);
-        longNodes.push_back(edges[k].rightNode);
-      }
-      ++k;
-    }
-    if (k == first) return std::nullopt;  // a short node without any edge
-  }
-  edges.clear();
-  edges.shrink_to_fit();
-  std::sort(longNodes.begin(), longNodes.end());
-  longNodes.erase(std::unique(longNodes.begin(), longNodes.end()),
-                  longNodes.end());
-  const int64_t used = static_cast<int64_t>(longNodes.size());
-  if (used < small) return std::nullopt;
-  for (Edge& edge : kept) {
-    edge.rightNode = static_cast<int32_t>(
-        std::lower_bound(longNodes.begin(), longNodes.end(), edge.rightNode) -
-        longNodes.begin());
-  }
-
-  // both ways of squaring in 64 bits: used <= small^2 < 2^62
-  const int64_t realEdges = static_cast<int64_t>(kept.size());
-  const int64_t dummyEdges = realEdges + (used - small) * used;
-  const int64_t mirrorEdges = 2 * realEdges + used;
-  if (std::min(dummyEdges, mirrorEdges) > kInt32Max) {
-    throw InputError("the problem has more than 2147483647 edges");
-  }
-  std::vector<Edge> square;
-  int64_t n = 0;
-  if (dummyEdges <= mirrorEdges) {
-    n = used;
-    square.reserve(static_cast<std::size_t>(dummyEdges));
-    square = kept;
-    for (int64_t dummy = small; dummy < used; ++dummy) {
-      for (int64_t node = 0; node < used; ++node) {
-        square.push_back(
-            Edge{static_cast<int32_t>(dummy), static_cast<int32_t>(node), 0});
-      }
-    }
-  } else {
-    // left: the short nodes, then the copies of the long nodes; right: the
-    // long nodes, then the copies of the short nodes
-    n = small + used;
-    square.reserve(static_cast<std::size_t>(mirrorEdges));
-    square = kept;
-    for (const Edge& edge : kept) {
-      square.push_back(Edge{static_cast<int32_t>(small + edge.rightNode),
-                            static_cast<int32_t>(used + edge.leftNode),
-                            edge.cost});
-    }
-    for (int64_t node = 0; node < used; ++node) {
-      square.push_back(Edge{static_cast<int32_t>(small + node),
-                            static_cast<int32_t>(node), 0});
-    }
-  }
-  std::optional<std::vector<int32_t>> result = MatchSquare(n, square);
-  if (!result) return std::nullopt;
-  result->resize(static_cast<std::size_t>(small));
-  for (int32_t& node : *result) node = longNodes[node];
-  return result;
-}
-
-// One pair of the matching as the file names it.
+// One pair of the matching as the file names it, with its cost.
 struct Pair {
   int64_t left = 0;
   int64_t right = 0;
-  int32_t cost = 0;
+  double cost = 0;  // an int32 cost of an integer problem is exact in double
 };
 
-// Writes the pairs (or a "no solution" answer) in the chosen format.
-int WritePerfectMatching(const Invocation& invocation, std::ostream& out,
-                         const std::optional<std::vector<Pair>>& pairs,
-                         const std::string& failure) {
-  const OutputFormat format = invocation.format;
-  if (!pairs) return WriteNoSolution(invocation, out, failure);
-  // at most 2^31 pairs of at most 2^31 in magnitude: the total fits in 63 bits
-  int64_t totalCost = 0;
-  std::string text;
-  if (format == OutputFormat::kJson)
-    text = "{\"status\": \"solved\", \"pairs\": [";
-  if (format == OutputFormat::kCsv) text = "left,right,cost\n";
-  bool firstPair = true;
-  for (const Pair& pair : *pairs) {
-    const std::string left = std::to_string(pair.left);
-    const std::string right = std::to_string(pair.right);
-    const std::string cost = std::to_string(pair.cost);
-    if (format == OutputFormat::kText) {
-      text += left + ' ' + right + ' ' + cost + '\n';
-    } else if (format == OutputFormat::kCsv) {
-      text += left + ',' + right + ',' + cost + '\n';
-    } else {
-      text += firstPair ? "" : ", ";
-      text += "{\"left\": " + left + ", \"right\": " + right +
-              ", \"cost\": " + cost + "}";
+// What `match` found: the pairs, in ascending order of the left node, or
+// the message that says why there are none.
+struct Matching {
+  std::optional<std::vector<Pair>> pairs;
+  std::string failure;
+  bool integer = true;  // the costs are integers: print them exactly
+};
+
+// The right node of every left node of a least-cost (most costly with
+// `maximize`) perfect matching over `problem`'s edges, or nothing. A
+// minimum is HungarianMinimumWeightPerfectMatching's, whose output the
+// tool keeps; a maximum is the sparse assignment's with maximize set.
+std::optional<std::vector<int32_t>> MatchGraph(const GraphProblem& problem,
+                                               bool maximize) {
+  if (problem.edges.size() > static_cast<std::size_t>(kInt32Max)) {
+    throw InputError("the problem has more than 2147483647 edges");
+  }
+  const std::size_t n = static_cast<std::size_t>(problem.n);
+  // every left node needs an edge of its own: fewer edges than nodes leave
+  // no perfect matching, and a huge node count costs no memory for it
+  if (problem.edges.size() < n) return std::nullopt;
+  std::vector<int32_t> columnOfRow(n);
+  if (!maximize) {
+    if (n > 0 && HungarianMinimumWeightPerfectMatching(
+                     problem.n, static_cast<int32_t>(problem.edges.size()),
+                     problem.edges.data(), columnOfRow.data()) == 0) {
+      return std::nullopt;
     }
-    firstPair = false;
-    totalCost += pair.cost;
+    return columnOfRow;
   }
-  if (format == OutputFormat::kText) {
-    text += "total cost " + std::to_string(totalCost) + '\n';
-  } else if (format == OutputFormat::kJson) {
-    text += "], \"total_cost\": " + std::to_string(totalCost) + "}\n";
+  // the edges as rows of a sparse matrix: counted, then placed
+  std::vector<int32_t> rowStarts(n + 1, 0);
+  for (const Edge& edge : problem.edges) ++rowStarts[edge.leftNode + 1];
+  for (std::size_t i = 0; i < n; ++i) rowStarts[i + 1] += rowStarts[i];
+  std::vector<int32_t> next(rowStarts.begin(), rowStarts.end() - 1);
+  std::vector<int32_t> columns(problem.edges.size());
+  std::vector<int64_t> costs(problem.edges.size());
+  for (const Edge& edge : problem.edges) {
+    const int32_t slot = next[edge.leftNode]++;
+    columns[slot] = edge.rightNode;
+    costs[slot] = edge.cost;
   }
-  out << text;
-  return kExitSuccess;
+  std::vector<int32_t> rowOfColumn(n);
+  const int32_t code = MinimumCostSparseAssignmentInt64(
+      problem.n, problem.n, rowStarts.data(), columns.data(), costs.data(), 1,
+      columnOfRow.data(), rowOfColumn.data());
+  if (code == GRAPHOPT_ASSIGNMENT_OUT_OF_MEMORY) throw std::bad_alloc();
+  if (code != GRAPHOPT_ASSIGNMENT_SOLVED) return std::nullopt;
+  return columnOfRow;
 }
 
-int RunPerfectMatching(const Invocation& invocation, std::ostream& out) {
-  const AssignmentProblem problem = ReadAssignment(invocation.file);
-  invocation.clock->EndPhase();
-  const bool maximize = invocation.Has("--maximize");
+Matching SolveGraph(const GraphProblem& problem, bool maximize) {
+  Matching result;
+  result.failure = "no perfect matching";
   if (problem.unbalanced) {
-    invocation.clock->EndPhase();
-    return WritePerfectMatching(invocation, out, std::nullopt,
-                                "no perfect matching: " + *problem.unbalanced);
+    result.failure += ": " + *problem.unbalanced;
+    return result;
   }
-
-  // match[i]: the right node of left node i, or -1 for a row left over
-  std::optional<std::vector<int32_t>> match;
-  std::string failure = "no perfect matching";
-  const auto [rows, columns] =
-      problem.shape.value_or(std::pair<int64_t, int64_t>(problem.n, problem.n));
-  if (problem.shape && std::min(rows, columns) == 0) {
-    // a matrix without rows or columns: the empty matching covers the short
-    // side
-    match = std::vector<int32_t>(0);
-  } else if (rows != columns) {
-    const bool wide = rows < columns;
-    const int64_t small = std::min(rows, columns);
-    failure = "no matching covers all " + std::to_string(small) +
-              (wide ? " rows" : " columns");
-    std::vector<Edge> edges = problem.edges;
-    if (maximize) NegateForMaximum(edges);
-    if (!wide) {
-      for (Edge& edge : edges) std::swap(edge.leftNode, edge.rightNode);
-    }
-    const std::optional<std::vector<int32_t>> shortSide =
-        MatchShortSide(small, std::move(edges));
-    if (shortSide && wide) {
-      match = *shortSide;
-    } else if (shortSide) {
-      match = std::vector<int32_t>(static_cast<std::size_t>(rows), -1);
-      for (std::size_t column = 0; column < shortSide->size(); ++column) {
-        (*match)[(*shortSide)[column]] = static_cast<int32_t>(column);
-      }
-    }
-  } else if (maximize) {
-    std::vector<Edge> edges = problem.edges;
-    NegateForMaximum(edges);
-    match = MatchSquare(rows, edges);
-  } else {
-    match = MatchSquare(rows, problem.edges);
-  }
-  invocation.clock->EndPhase();
-  if (!match)
-    return WritePerfectMatching(invocation, out, std::nullopt, failure);
-
-  // the cost of a pair is that of its cheapest edge (its dearest when
-  // maximising)
-  constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
-  std::vector<int64_t> pairCost(match->size(), kNone);
-  for (const Edge& edge : problem.edges) {
-    if ((*match)[edge.leftNode] != edge.rightNode) continue;
-    int64_t& cost = pairCost[edge.leftNode];
-    if (cost == kNone || (maximize ? edge.cost > cost : edge.cost < cost)) {
-      cost = edge.cost;
-    }
-  }
-  std::vector<Pair> pairs;
+  const std::optional<std::vector<int32_t>> match =
+      MatchGraph(problem, maximize);
+  if (!match) return result;
+  const std::vector<int64_t> cost =
+      LinkCosts(problem.edges, *match, LinkKind::kPair, maximize);
+  result.pairs.emplace();
   for (std::size_t i = 0; i < match->size(); ++i) {
     const int32_t right = (*match)[i];
-    if (right < 0) continue;
     Pair pair;
     pair.left = problem.leftName.empty() ? static_cast<int64_t>(i)
                                          : problem.leftName[i];
     pair.right = problem.rightName.empty() ? right : problem.rightName[right];
-    pair.cost = static_cast<int32_t>(pairCost[i]);
-    pairs.push_back(pair);
+    pair.cost = static_cast<double>(cost[i]);
+    result.pairs->push_back(pair);
   }
-  return WritePerfectMatching(invocation, out, pairs, failure);
+  return result;
 }
 
-constexpr std::string_view kPerfectMatchingFlags[] = {"--maximize"};
+Matching SolveMatrix(MatrixProblem& problem, bool maximize) {
+  Matching result;
+  result.integer = problem.integer;
+  const int32_t rows = problem.rows;
+  const int32_t columns = problem.columns;
+  result.failure = rows == columns
+                       ? std::string("no perfect matching")
+                       : "no matching covers all " +
+                             std::to_string(std::min(rows, columns)) +
+                             (rows < columns ? " rows" : " columns");
+  if (maximize) {
+    // a forbidden pair is -inf when the greatest total is sought
+    for (double& cost : problem.costs) {
+      if (std::isinf(cost)) cost = -cost;
+    }
+  }
+  if (rows == 0 || columns == 0) {
+    // the empty matching: nothing to allocate for the longer side
+    result.pairs.emplace();
+    return result;
+  }
+  std::vector<int32_t> columnOfRow(static_cast<std::size_t>(rows));
+  std::vector<int32_t> rowOfColumn(static_cast<std::size_t>(columns));
+  const int32_t code = MinimumCostAssignment(
+      rows, columns, problem.costs.data(), maximize ? 1 : 0, columnOfRow.data(),
+      rowOfColumn.data());
+  if (code == GRAPHOPT_ASSIGNMENT_OUT_OF_MEMORY) throw std::bad_alloc();
+  if (code != GRAPHOPT_ASSIGNMENT_SOLVED) return result;
+  result.pairs.emplace();
+  for (int32_t row = 0; row < rows; ++row) {
+    const int32_t column = columnOfRow[static_cast<std::size_t>(row)];
+    if (column < 0) continue;
+    result.pairs->push_back(
+        Pair{row, column,
+             problem.costs[static_cast<std::size_t>(row) * columns + column]});
+  }
+  return result;
+}
+
+// Writes the pairs (or a "no solution" answer) in the chosen format.
+int WriteMatching(const Invocation& invocation, Output& out,
+                  const Matching& matching) {
+  if (!matching.pairs) {
+    return WriteNoSolution(invocation, out, matching.failure);
+  }
+  // An integer total is summed in 64 bits: at most 2^31 pairs of at most
+  // 2^31 in magnitude fit in 63 bits. A decimal one in double, in the
+  // order of the pairs.
+  int64_t integerTotal = 0;
+  double decimalTotal = 0;
+  for (const Pair& pair : *matching.pairs) {
+    if (matching.integer) {
+      integerTotal += static_cast<int64_t>(pair.cost);
+    } else {
+      decimalTotal += pair.cost;
+    }
+  }
+  const auto costText = [&matching](double cost) {
+    return matching.integer ? std::to_string(static_cast<int64_t>(cost))
+                            : ShortestText(cost);
+  };
+  const std::string total = matching.integer ? std::to_string(integerTotal)
+                                             : ShortestText(decimalTotal);
+  switch (invocation.format) {
+    case OutputFormat::kText:
+      for (const Pair& pair : *matching.pairs) {
+        out << pair.left << ' ' << pair.right << ' ' << costText(pair.cost)
+            << '\n';
+      }
+      out << "total cost " << total << '\n';
+      break;
+    case OutputFormat::kCsv:
+      out << "left,right,cost\n";
+      for (const Pair& pair : *matching.pairs) {
+        out << pair.left << ',' << pair.right << ',' << costText(pair.cost)
+            << '\n';
+      }
+      break;
+    case OutputFormat::kJson: {
+      JsonWriter json(out);
+      json.BeginObject();
+      json.Key("status");
+      json.String("solved");
+      json.Key("pairs");
+      json.BeginArray();
+      for (const Pair& pair : *matching.pairs) {
+        json.BeginObject();
+        json.Key("left");
+        json.Integer(pair.left);
+        json.Key("right");
+        json.Integer(pair.right);
+        json.Key("cost");
+        if (matching.integer) {
+          json.Integer(static_cast<int64_t>(pair.cost));
+        } else {
+          json.Number(pair.cost);
+        }
+        json.EndObject();
+      }
+      json.EndArray();
+      json.Key("total_cost");
+      if (matching.integer) {
+        json.Integer(integerTotal);
+      } else {
+        json.Number(decimalTotal);
+      }
+      json.EndObject();
+      break;
+    }
+  }
+  return kExitSuccess;
+}
+
+int RunPerfectMatching(const Invocation& invocation, Output& out) {
+  AssignmentProblem problem = ReadAssignment(invocation.file);
+  invocation.clock->EndPhase();
+  const bool maximize = invocation.Has("--maximize");
+  const Matching matching =
+      std::holds_alternative<GraphProblem>(problem)
+          ? SolveGraph(std::get<GraphProblem>(problem), maximize)
+          : SolveMatrix(std::get<MatrixProblem>(problem), maximize);
+  invocation.clock->EndPhase();
+  return WriteMatching(invocation, out, matching);
+}
+
+constexpr Option kPerfectMatchingOptions[] = {{"--maximize"}};
 
 }  // namespace
 
@@ -479,35 +481,45 @@ Edge list (first line one number):
   N                    N left and N right nodes, each numbered 0 .. N-1
   LEFT RIGHT COST      one line per edge
 
+  Costs are 32-bit signed integers; of repeated pairs the cheapest counts
+  (the dearest with --maximize). Solved by
+  HungarianMinimumWeightPerfectMatching (include/graphopt.h).
+
 Cost matrix (first line two numbers):
   ROWS COLS            rows are left nodes 0 .. ROWS-1, columns right nodes
                        0 .. COLS-1
   COST COST ...        ROWS lines of COLS entries; - forbids the pair
+  An entry is a 32-bit integer or any finite decimal number (0.25, 1e-9).
   The matrix may be rectangular: then every node of the shorter side is
-  matched, and nodes of the longer side are left over.
+  matched, and nodes of the longer side are left over. Solved by
+  MinimumCostAssignment (include/graphopt.h), exactly in double precision.
 
-Costs are 32-bit signed integers; of repeated pairs the cheapest counts.
+A problem without nodes is solved by the empty matching (total cost 0).
 Lines whose first field is 'c' or starts with '#' are comments.
 
 Options:
-  --maximize           the greatest total instead of the least (of repeated
-                       pairs, the dearest counts)
+  --maximize           the greatest total instead of the least
   --format text|json|csv
                        text (the default): one line 'LEFT RIGHT COST' per
                        matched pair, in ascending order of LEFT, nodes named
-                       as in FILE, then 'total cost TOTAL' (exact, 64-bit);
+                       as in FILE, then 'total cost TOTAL'; integer costs and
+                       totals are exact (64-bit), decimal ones are written in
+                       the shortest form that reads back as the same double;
                        json: {"status": "solved", "pairs": [{"left": ..,
                        "right": .., "cost": ..}, ...], "total_cost": ..};
                        csv: the header 'left,right,cost' and one line per pair
   --timing             print the read, solve and write times on standard error
+An option's value follows it after a space or '=' (--format json,
+--format=json).
 
 Without a solution, text and json say so on standard output, csv on standard
 error.
 
 Exit codes: 0 matched; 1 no perfect matching exists; 2 malformed input (one
-line 'FILE:LINE: message' on standard error) or bad usage; 3 out of memory.
+line 'FILE:LINE: message' on standard error) or bad usage; 3 out of memory;
+4 standard output could not be written (a message on standard error).
 )",
-    kPerfectMatchingFlags,
+    kPerfectMatchingOptions,
     RunPerfectMatching,
 };
 

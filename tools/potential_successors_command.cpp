@@ -4,20 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
-#include <limits>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "graphopt.h"
+#include "json_writer.h"
+#include "limits.h"
 #include "problem_reader.h"
 
 namespace graphopt_cli {
 namespace {
-
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
 // The node count and the n x n constraint matrix, row-major.
 struct ConstraintProblem {
@@ -114,7 +111,53 @@ std::string CycleText(const std::vector<int32_t>& cycle) {
   return text + std::to_string(cycle.front());
 }
 
-int RunPotentialSuccessors(const Invocation& invocation, std::ostream& out) {
+// The pairs of `successors` in row-major order, and the cycle when there is
+// one (JSON only; the warning on standard error names it for every format).
+void WritePotentialSuccessors(const Invocation& invocation, Output& out,
+                              int32_t n, const std::vector<int32_t>& successors,
+                              const std::vector<int32_t>& cycle) {
+  const OutputFormat format = invocation.format;
+  const std::size_t width = static_cast<std::size_t>(n);
+  if (format != OutputFormat::kJson) {
+    const char separator = format == OutputFormat::kCsv ? ',' : ' ';
+    if (format == OutputFormat::kCsv) out << "node,successor\n";
+    for (std::size_t i = 0; i < width; ++i) {
+      for (std::size_t j = 0; j < width; ++j) {
+        if (successors[i * width + j] == 0) continue;
+        out << static_cast<int64_t>(i) << separator << static_cast<int64_t>(j)
+            << '\n';
+      }
+    }
+    return;
+  }
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("status");
+  json.String("solved");
+  json.Key("pairs");
+  json.BeginArray();
+  for (std::size_t i = 0; i < width; ++i) {
+    for (std::size_t j = 0; j < width; ++j) {
+      if (successors[i * width + j] == 0) continue;
+      json.BeginArray();
+      json.Integer(static_cast<int64_t>(i));
+      json.Integer(static_cast<int64_t>(j));
+      json.EndArray();
+    }
+  }
+  json.EndArray();
+  json.Key("cycle");
+  if (cycle.empty()) {
+    json.Null();
+  } else {
+    json.BeginArray();
+    for (const int32_t node : cycle) json.Integer(node);
+    json.EndArray();
+  }
+  json.EndObject();
+}
+
+int RunPotentialSuccessors(const Invocation& invocation, Output& out) {
   const ConstraintProblem problem = ReadConstraints(invocation.file);
   invocation.clock->EndPhase();
   std::vector<int32_t> successors(problem.constraints.size(), 0);
@@ -129,52 +172,7 @@ int RunPotentialSuccessors(const Invocation& invocation, std::ostream& out) {
               << CycleText(cycle)
               << " (the nodes in a cycle or behind one get no pairs)\n";
   }
-
-  // row-major order; written in blocks, since there may be n * (n - 1) lines
-  const OutputFormat format = invocation.format;
-  std::string text;
-  if (format == OutputFormat::kJson)
-    text = "{\"status\": \"solved\", \"pairs\": [";
-  if (format == OutputFormat::kCsv) text = "node,successor\n";
-  bool first = true;
-  const std::size_t width = static_cast<std::size_t>(problem.n);
-  for (std::size_t i = 0; i < width; ++i) {
-    for (std::size_t j = 0; j < width; ++j) {
-      if (successors[i * width + j] == 0) continue;
-      if (format == OutputFormat::kJson) {
-        text += first ? "[" : ", [";
-        text += std::to_string(i);
-        text += ", ";
-        text += std::to_string(j);
-        text += ']';
-      } else {
-        text += std::to_string(i);
-        text += format == OutputFormat::kCsv ? ',' : ' ';
-        text += std::to_string(j);
-        text += '\n';
-      }
-      first = false;
-    }
-    if (text.size() >= (std::size_t{1} << 20)) {
-      out << text;
-      text.clear();
-    }
-  }
-  if (format == OutputFormat::kJson) {
-    text += "], \"cycle\": ";
-    if (cycle.empty()) {
-      text += "null";
-    } else {
-      text += '[';
-      for (std::size_t k = 0; k < cycle.size(); ++k) {
-        if (k > 0) text += ", ";
-        text += std::to_string(cycle[k]);
-      }
-      text += ']';
-    }
-    text += "}\n";
-  }
-  out << text;
+  WritePotentialSuccessors(invocation, out, problem.n, successors, cycle);
   return kExitSuccess;
 }
 
@@ -214,7 +212,8 @@ Options:
   --timing             print the read, solve and write times on standard error
 
 Exit codes: 0 done; 2 malformed input (one line 'FILE:LINE: message' on
-standard error) or bad usage; 3 out of memory.
+standard error) or bad usage; 3 out of memory; 4 standard output could not
+be written (a message on standard error).
 )",
     {},
     RunPotentialSuccessors,

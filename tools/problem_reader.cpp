@@ -1,25 +1,32 @@
 // SPDX-License-Identifier: MIT
 #include "problem_reader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <limits>
-#include <sstream>
+
+#include "limits.h"
 
 namespace graphopt_cli {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string ReadWhole(std::istream& in) {
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return std::move(buffer).str();
+// All of `file`, or the errno of the read that failed (EISDIR for a
+// directory, which some systems let fopen open).
+int ReadWhole(std::FILE* file, std::string& text) {
+  char block[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(block, 1, sizeof block, file);
+    text.append(block, got);
+    if (got < sizeof block) break;
+  }
+  if (std::ferror(file)) return errno != 0 ? errno : EIO;
+  return 0;
 }
 
 // The length of the UTF-8 sequence that starts `text` when it is a valid one
@@ -58,19 +65,6 @@ std::size_t PrintableSequenceLength(std::string_view text) {
 }
 
 }  // namespace
-
-int32_t EffortValue(std::string_view option, std::string_view value) {
-  int64_t parsed = -1;
-  const auto [end, error] =
-      std::from_chars(value.data(), value.data() + value.size(), parsed);
-  if (error != std::errc() || end != value.data() + value.size() ||
-      parsed < 0 || parsed > std::numeric_limits<int32_t>::max()) {
-    throw UsageError(std::string(option) +
-                     "=EFFORT needs an integer in [0, 2147483647], found '" +
-                     Shown(value) + "'");
-  }
-  return static_cast<int32_t>(parsed);
-}
 
 std::string Shown(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -114,21 +108,34 @@ std::string Shown(std::string_view text) {
 
 ProblemReader::ProblemReader(std::string_view path)
     : fileName_(path == "-" ? "<stdin>" : std::string(path)) {
-  if (path == "-") {
-    text_ = ReadWhole(std::cin);
-    if (std::cin.bad()) FailAt(0, "cannot read standard input");
-  } else {
+  std::FILE* file = stdin;
+  if (path != "-") {
     std::error_code error;
     if (std::filesystem::is_directory(std::filesystem::path(fileName_),
                                       error)) {
       FailAt(0, "is a directory, not a problem file");
     }
-    std::ifstream file(fileName_, std::ios::binary);
-    if (!file) {
+    errno = 0;
+    file = std::fopen(fileName_.c_str(), "rb");
+    if (file == nullptr) {
       FailAt(0, std::string("cannot open: ") + std::strerror(errno));
     }
-    text_ = ReadWhole(file);
-    if (file.bad()) FailAt(0, "cannot read the file");
+  }
+  // a directory redirected to standard input (on Linux read() would say
+  // EISDIR; Windows says EINVAL)
+  struct stat status {};
+  if (file == stdin && fstat(fileno(stdin), &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    FailAt(0, "is a directory, not a problem file");
+  }
+  errno = 0;
+  const int error = ReadWhole(file, text_);
+  if (file != stdin) std::fclose(file);
+  if (error == EISDIR) FailAt(0, "is a directory, not a problem file");
+  if (error != 0) {
+    FailAt(0, std::string(path == "-" ? "cannot read standard input: "
+                                      : "cannot read the file: ") +
+                  std::strerror(error));
   }
   // editors on Windows put a byte-order mark before UTF-8 text
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -147,10 +154,15 @@ void ProblemReader::FirstLine() {
 
 bool ProblemReader::NextLine() {
   while (nextLineStart_ < text_.size()) {
+    // a line ends at LF, CR LF or a lone CR (old Mac files)
     const std::size_t start = nextLineStart_;
-    std::size_t end = text_.find('\n', start);
+    std::size_t end = text_.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text_.size();
     nextLineStart_ = end + 1;
+    if (end + 1 < text_.size() && text_[end] == '\r' &&
+        text_[end + 1] == '\n') {
+      ++nextLineStart_;
+    }
     ++lineNumber_;
 
     tokens_.clear();
@@ -219,9 +231,17 @@ int64_t ProblemReader::Integer(std::size_t index, int64_t minimum,
   return value;
 }
 
+ProblemForm SniffForm(const ProblemReader& reader) {
+  const std::string_view first = reader.Token(0);
+  if (first == "p") return ProblemForm::kDimacs;
+  const char c = first.front();
+  if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+    return ProblemForm::kNumbers;
+  }
+  return ProblemForm::kKeyword;
+}
+
 EdgeListProblem ReadEdgeList(ProblemReader& reader, std::string_view endWord) {
-  constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-  constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
   EdgeListProblem problem;
   reader.ExpectTokenCount(1, "N");
   problem.n =

@@ -4,7 +4,8 @@
 // and the plain edge-list format that every command can read.
 //
 // Comment rule of every input format: a line whose first token is `c` or
-// starts with `#` is a comment; blank lines are skipped too.
+// starts with `#` is a comment; blank lines are skipped too. A line ends at
+// LF, CR LF or a lone CR.
 #ifndef GRAPHOPT_TOOLS_PROBLEM_READER_H
 #define GRAPHOPT_TOOLS_PROBLEM_READER_H
 
@@ -38,17 +39,14 @@ class UsageError : public std::runtime_error {
 inline constexpr std::size_t kShownLength = 60;
 std::string Shown(std::string_view text);
 
-// The EFFORT of an option `option`=EFFORT (such as --effort=12): an integer
-// in [0, 2147483647]. Throws UsageError naming the option otherwise.
-int32_t EffortValue(std::string_view option, std::string_view value);
-
 // The lines of one input, read whole when the reader is made, handed out one
 // non-comment line at a time as tokens separated by blanks or tabs.
 class ProblemReader {
  public:
   // Reads all of `path`; "-" reads standard input. A UTF-8 byte-order mark
   // at the start is skipped. Throws InputError when the input cannot be read
-  // (a directory included) or holds nothing but blanks and line breaks.
+  // (a directory, named or on standard input, has a message of its own) or
+  // holds nothing but blanks and line breaks.
   explicit ProblemReader(std::string_view path);
 
   // Moves to the next line that is neither blank nor a comment. Returns false
@@ -89,6 +87,15 @@ class ProblemReader {
   int64_t lineNumber_ = 0;         // 1-based number of the current line
   std::vector<std::string_view> tokens_;  // of the current line, into text_
 };
+
+// What the first line of a problem says about its format; each command
+// reads the forms it knows and names them all in its message for any other.
+enum class ProblemForm {
+  kDimacs,   // first token 'p': a DIMACS problem line
+  kNumbers,  // first token a number: an edge list, a matrix, a count
+  kKeyword,  // anything else: a TSPLIB keyword line, or no known format
+};
+ProblemForm SniffForm(const ProblemReader& reader);
 
 // A problem in the plain edge-list format: a line `N` with the node count,
 // then one line `LEFT RIGHT COST` per edge, nodes numbered 0 .. N-1, every

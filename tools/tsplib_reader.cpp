@@ -11,11 +11,11 @@
 #include <system_error>
 #include <utility>
 
+#include "limits.h"
+
 namespace graphopt_cli {
 namespace {
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 // The largest matrix whose n * (n - 1) links fit in an int32 edge count.
 constexpr int64_t kLargestDimension = 46341;
 
@@ -349,6 +349,7 @@ TsplibProblem ReadTsplib(ProblemReader& reader,
   std::vector<int32_t> entries;  // of an explicit section, in file order
   std::vector<double> x;  // per node: the coordinates of a coordinate section
   std::vector<double> y;
+  std::vector<int64_t> coordinateLine;  // per node: its line in the section
   bool costsRead = false;
   int64_t sectionLine = 0;
   // the keyword that ended the last section read: a section keyword, EOF,
@@ -376,33 +377,41 @@ TsplibProblem ReadTsplib(ProblemReader& reader,
       // the entries as they come, so a huge dimension costs no memory
       // before the file shows its entries
       const int64_t entryCount = EntryCount(weightFormat, dimension);
-      bool dimensionRepeated = !sop;  // a SOP section starts with it
+      // a SOP section holds the dimension once more, then the entries
+      const int64_t sectionCount = entryCount + (sop ? 1 : 0);
+      int64_t firstEntryLine = 0;
       while (ending.empty() && reader.NextLine()) {
         for (std::size_t k = 0; k < reader.TokenCount(); ++k) {
           if (reader.Token(k) == "EOF" || IsSectionKeyword(reader.Token(k))) {
             ending = reader.Token(k);
             break;
           }
-          if (!dimensionRepeated) {
-            const int64_t repeated = reader.Integer(k, 0, kLargestDimension,
-                                                    "the repeated dimension");
-            if (repeated != dimension) {
-              reader.Fail("the section repeats the dimension as " +
-                          std::to_string(repeated) + ", not " +
-                          std::to_string(dimension));
-            }
-            dimensionRepeated = true;
-            continue;
-          }
-          if (static_cast<int64_t>(entries.size()) == entryCount) {
+          if (static_cast<int64_t>(entries.size()) == sectionCount) {
             reader.Fail("more than the " + std::to_string(entryCount) +
                         " matrix entries of dimension " +
                         std::to_string(dimension));
           }
+          if (entries.empty()) firstEntryLine = reader.LineNumber();
           entries.push_back(static_cast<int32_t>(
               reader.Integer(k, kInt32Min, kInt32Max, "the matrix entry")));
         }
       }
+      if (sop && !entries.empty() && entries.front() != dimension) {
+        // a section of exactly the matrix's entries left the dimension out
+        reader.FailAt(
+            static_cast<int64_t>(entries.size()) == entryCount ? sectionLine
+                                                               : firstEntryLine,
+            static_cast<int64_t>(entries.size()) == entryCount
+                ? "a SOP " + std::string(wanted) +
+                      " begins with the dimension, " +
+                      std::to_string(dimension) + ", then its " +
+                      std::to_string(entryCount) +
+                      " matrix entries: this one has the entries without it"
+                : "the section repeats the dimension as " +
+                      std::to_string(entries.front()) + ", not " +
+                      std::to_string(dimension));
+      }
+      if (sop && !entries.empty()) entries.erase(entries.begin());
       if (static_cast<int64_t>(entries.size()) != entryCount) {
         reader.FailAt(sectionLine, "expected " + std::to_string(entryCount) +
                                        " matrix entries for dimension " +
@@ -412,7 +421,13 @@ TsplibProblem ReadTsplib(ProblemReader& reader,
       }
     } else {
       // 'ID X Y' lines in any order, each node once
-      std::vector<std::pair<int64_t, std::pair<double, double>>> nodes;
+      struct NodeLine {
+        int64_t id;
+        int64_t line;  // where the file gives the node's coordinates
+        double x;
+        double y;
+      };
+      std::vector<NodeLine> nodes;
       while (reader.NextLine()) {
         if (reader.Token(0) == "EOF" || IsSectionKeyword(reader.Token(0))) {
           ending = SplitKeyword(reader).key;
@@ -424,7 +439,8 @@ TsplibProblem ReadTsplib(ProblemReader& reader,
         }
         reader.ExpectTokenCount(3, "ID X Y");
         const int64_t id = reader.Integer(0, 1, dimension, "the node");
-        nodes.push_back({id, {Coordinate(reader, 1), Coordinate(reader, 2)}});
+        nodes.push_back(NodeLine{id, reader.LineNumber(), Coordinate(reader, 1),
+                                 Coordinate(reader, 2)});
       }
       if (static_cast<int64_t>(nodes.size()) != dimension) {
         reader.FailAt(sectionLine,
@@ -432,14 +448,21 @@ TsplibProblem ReadTsplib(ProblemReader& reader,
                           " nodes for dimension " + std::to_string(dimension) +
                           ", the input has " + std::to_string(nodes.size()));
       }
-      std::sort(nodes.begin(), nodes.end());
-      for (std::size_t k = 0; k < nodes.size(); ++k) {
-        if (nodes[k].first != static_cast<int64_t>(k) + 1) {
-          reader.FailAt(sectionLine, "node " + std::to_string(nodes[k].first) +
-                                         " has two coordinate lines");
+      // by id, and of one id the first line first: the second is to blame
+      std::sort(nodes.begin(), nodes.end(),
+                [](const NodeLine& a, const NodeLine& b) {
+                  return a.id != b.id ? a.id < b.id : a.line < b.line;
+                });
+      for (std::size_t k = 1; k < nodes.size(); ++k) {
+        if (nodes[k].id == nodes[k - 1].id) {
+          reader.FailAt(nodes[k].line, "node " + std::to_string(nodes[k].id) +
+                                           " has two coordinate lines");
         }
-        x.push_back(nodes[k].second.first);
-        y.push_back(nodes[k].second.second);
+      }
+      for (const NodeLine& node : nodes) {
+        x.push_back(node.x);
+        y.push_back(node.y);
+        coordinateLine.push_back(node.line);
       }
     }
   }
@@ -463,10 +486,10 @@ TsplibProblem ReadTsplib(ProblemReader& reader,
                      coordinates.Cost(i, j)) {
         cost = *distance;
       } else {
-        reader.FailAt(sectionLine, "the distance between nodes " +
-                                       std::to_string(i + 1) + " and " +
-                                       std::to_string(j + 1) +
-                                       " is beyond the 32-bit cost range");
+        reader.FailAt(std::max(coordinateLine[i], coordinateLine[j]),
+                      "the distance between nodes " + std::to_string(i + 1) +
+                          " and " + std::to_string(j + 1) +
+                          " is beyond the 32-bit cost range");
       }
       if (sop && cost == -1) {
         problem.precedences.push_back(static_cast<int32_t>(j));

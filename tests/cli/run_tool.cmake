@@ -10,6 +10,12 @@
 #   STDERR       the exact text of standard error (without the final newline),
 #   STDERR_MATCH or a regular expression it must match; empty when neither
 #   MEMORY_LIMIT the address space the tool may use, in KiB (ulimit -v)
+#   STDOUT_TO    where standard output goes instead of being read: full
+#                (/dev/full, a full disk), closed (no standard output at
+#                all, as after `>&-`), closed_pipe (a pipe whose reader
+#                has closed it, SIGPIPE ignored as some callers do, so the
+#                write fails with EPIPE) or closed_pipe_signal (the same with
+#                SIGPIPE as it comes, which ends the tool: code 141)
 #   PATH_COSTS   a TSPLIB full matrix: the printed path must be an order of
 #                all its nodes ending at the last, and the printed path cost,
 #                closing link cost and total the matrix sums along it
@@ -21,6 +27,20 @@ endif()
 set(command ${EMULATOR} "${TOOL}" ${arguments})
 if(MEMORY_LIMIT)
   set(command sh -c "ulimit -v ${MEMORY_LIMIT} && exec \"$@\"" sh ${command})
+endif()
+if(STDOUT_TO STREQUAL "full")
+  set(command sh -c "exec \"$@\" > /dev/full" sh ${command})
+elseif(STDOUT_TO STREQUAL "closed")
+  set(command sh -c "exec \"$@\" >&-" sh ${command})
+elseif(STDOUT_TO MATCHES "^closed_pipe")
+  # a FIFO opened for reading and writing, then for writing, then its only
+  # reader closed: the tool writes into a pipe nobody reads, every time
+  # (no ';' in the script: it would split the CMake list)
+  set(trap "trap '' PIPE\n")
+  if(STDOUT_TO STREQUAL "closed_pipe_signal")
+    set(trap "")
+  endif()
+  set(command sh -c "${trap}d=$(mktemp -d) && mkfifo \"$d/f\" && exec 3<>\"$d/f\" 4>\"$d/f\" 3<&- && rm -r \"$d\" && \"$@\" >&4\nexit $?" sh ${command})
 endif()
 execute_process(
   COMMAND ${command}
@@ -76,7 +96,7 @@ if(PATH_COSTS)
   if(NOT entry_count EQUAL expected_count)
     message(FATAL_ERROR "${PATH_COSTS}: ${entry_count} entries, expected ${expected_count}")
   endif()
-  if(NOT out MATCHES "^path ([0-9 ]+)\npath cost (-?[0-9]+)\nclosing link cost (-?[0-9]+)\ntotal cost (-?[0-9]+)\n$")
+  if(NOT out MATCHES "^path ([0-9 ]+)\npath cost (-?[0-9]+)\nclosing link cost (-?[0-9]+)\ntotal cost (-?[0-9]+)\n(cost before improvement (-?[0-9]+|none)\n)?$")
     list(APPEND problems "the output is not a path with its costs")
   else()
     string(REPLACE " " ";" path "${CMAKE_MATCH_1}")
