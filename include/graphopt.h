@@ -142,6 +142,11 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
  * `precedences` (which may be NULL when `precedenceCount` is 0): pairs
  * (before, after), each saying that node `before` must come somewhere
  * earlier in the path than node `after`.
+ * A link that no path keeping every precedence can have (the later node of
+ * a pair before its earlier one, a node that must come between the two, the
+ * first node with an earlier node, the node before n - 1 with a later node
+ * other than n - 1) takes no part, so the edges of a host's plan can be
+ * passed as they are.
  *
  * `successors` holds n int32 in the form HungarianMinimumWeightHamiltonianPath
  * writes: the successor of every node, the entry of node n - 1 naming the

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hamiltonian_path/improve_path.h"
+#include "improve_path/improve_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +13,9 @@
 #include "check.h"
 #include "cost_graph/cost_graph.h"
 #include "hamiltonian_path/hamiltonian_path.h"
-#include "hamiltonian_path/improve_path_precedences.h"
-#include "hamiltonian_path/improve_path_state.h"
 #include "hungarian/hungarian.h"
+#include "improve_path/improve_path_state.h"
+#include "precedences/precedences.h"
 
 namespace graphopt {
 namespace {
@@ -985,7 +985,7 @@ bool IsPermutation(const std::vector<int32_t>& successor, int32_t n) {
 
 }  // namespace
 
-std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
+std::vector<int32_t> ImprovePath(int32_t n, std::span<const Edge> edges,
                                  const std::vector<int32_t>& precedencePairs,
                                  int32_t effort,
                                  const std::vector<int32_t>& start) {
@@ -994,7 +994,7 @@ std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
 }
 
 std::vector<int32_t> ImprovePathTraced(
-    int32_t n, const std::vector<Edge>& edges,
+    int32_t n, std::span<const Edge> edges,
     const std::vector<int32_t>& precedencePairs, int32_t effort,
     const std::vector<int32_t>& start, PathImprovementTrace& trace) {
   if (n < 0 || effort < 0) throw std::length_error("negative size");
@@ -1013,9 +1013,30 @@ std::vector<int32_t> ImprovePathTraced(
     if (!graph) return {};
     arcs.graph = std::move(*graph);
   }
+  // the links no order keeping the precedences can use take no part; a node
+  // left without a link in or out has no path
+  DropUnusableLinks(*precedences, arcs.graph);
+  {
+    std::vector<char> entered(static_cast<std::size_t>(n), 0);
+    for (const std::vector<Entry>& list : arcs.graph) {
+      if (list.empty()) return {};
+      for (const Entry& entry : list) entered[entry.rightNode] = 1;
+    }
+    if (std::find(entered.begin(), entered.end(), 0) != entered.end()) {
+      return {};
+    }
+  }
+  // the edges that take part, for the start's solvers
+  std::vector<Edge> links;
   int64_t entryCount = 0;
   for (const std::vector<Entry>& list : arcs.graph) {
     entryCount += static_cast<int64_t>(list.size());
+  }
+  links.reserve(static_cast<std::size_t>(entryCount));
+  for (int32_t x = 0; x < n; ++x) {
+    for (const Entry& entry : arcs.graph[x]) {
+      links.push_back(Edge{x, entry.rightNode, entry.cost});
+    }
   }
   // a table for small graphs where most pairs are edges: at most 8 MiB
   if (n <= 1024 && int64_t{n} * n <= 4 * entryCount) {
@@ -1038,15 +1059,10 @@ std::vector<int32_t> ImprovePathTraced(
   if (permutation) {
     successor = start;
   } else {
-    successor = MinimumWeightHamiltonianPath(n, edges);
+    successor = MinimumWeightHamiltonianPath(n, links);
     if (successor.empty()) {
       // every Hamiltonian cycle is such an assignment: without one there is
       // no path
-      std::vector<Edge> links;
-      links.reserve(edges.size());
-      for (const Edge& edge : edges) {
-        if (edge.leftNode != edge.rightNode) links.push_back(edge);
-      }
       successor = MinimumWeightPerfectMatching(n, links);
       if (successor.empty()) return {};
     }

@@ -6,6 +6,7 @@
 #define GRAPHOPT_IMPROVE_PATH_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "graphopt.h"
@@ -45,7 +46,7 @@ inline int64_t KickCount(int32_t effort, int32_t n) {
 // `effort` >= 0: 0 descends to a local optimum, every unit adds max(n, 256)
 // kicks of the iterated local search. Deterministic. Throws std::bad_alloc or
 // std::length_error when memory runs out or a size is negative.
-std::vector<int32_t> ImprovePath(int32_t n, const std::vector<Edge>& edges,
+std::vector<int32_t> ImprovePath(int32_t n, std::span<const Edge> edges,
                                  const std::vector<int32_t>& precedencePairs,
                                  int32_t effort,
                                  const std::vector<int32_t>& start);

@@ -6,6 +6,7 @@
 #define GRAPHOPT_IMPROVE_PATH_STATE_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "graphopt.h"
@@ -28,7 +29,7 @@ struct PathImprovementTrace {
 
 // ImprovePath (improve_path.h), filling `trace` when it returns a path.
 std::vector<int32_t> ImprovePathTraced(
-    int32_t n, const std::vector<Edge>& edges,
+    int32_t n, std::span<const Edge> edges,
     const std::vector<int32_t>& precedencePairs, int32_t effort,
     const std::vector<int32_t>& start, PathImprovementTrace& trace);
 
