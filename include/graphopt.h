@@ -228,6 +228,85 @@ GRAPHOPT_API void IdentifyPotentialSuccessorsFromTopologicalConstraints(
     int32_t n, const int32_t* constraints,
     int32_t* successors) GRAPHOPT_NOEXCEPT;
 
+/* Return values of the assignment functions below. */
+#define GRAPHOPT_ASSIGNMENT_SOLVED ((int32_t)1)
+#define GRAPHOPT_ASSIGNMENT_INFEASIBLE ((int32_t)0)
+#define GRAPHOPT_ASSIGNMENT_INVALID_INPUT ((int32_t)-1)
+#define GRAPHOPT_ASSIGNMENT_OUT_OF_MEMORY ((int32_t)-2)
+
+/*
+ * Least-cost assignment on a dense rows x columns cost matrix, square or
+ * rectangular: every node of the shorter side (every row when rows <=
+ * columns, else every column) gets a distinct partner on the other side, at
+ * the least total cost, or the largest when `maximize` is nonzero.
+ *
+ * Reads rows * columns float64 from `costs`, row-major: costs[i * columns +
+ * j] is the cost of row i with column j (`costs` may be NULL when rows or
+ * columns is 0). A cost of +inf (-inf when maximizing) forbids its pair;
+ * NaN, and the infinity of the other sign, are invalid input. Costs are used
+ * as they are, without scaling or rounding: the total is the least that
+ * float64 arithmetic on the given costs finds.
+ *
+ * `columnOfRow` must have room for `rows` int32 and `rowOfColumn` for
+ * `columns` int32 (either may be NULL when its count is 0). On success
+ * writes columnOfRow[i] = the column of row i and rowOfColumn[j] = the row
+ * of column j, every entry, with -1 for the unassigned nodes of the longer
+ * side, and returns GRAPHOPT_ASSIGNMENT_SOLVED (1). An empty matrix (0 rows
+ * or 0 columns) is solved, every entry -1.
+ *
+ * Returns, writing nothing: GRAPHOPT_ASSIGNMENT_INFEASIBLE (0) when the
+ * forbidden pairs leave no assignment of the whole shorter side;
+ * GRAPHOPT_ASSIGNMENT_INVALID_INPUT (-1) for a negative size, an invalid
+ * cost, or a NULL pointer where something must be read or written;
+ * GRAPHOPT_ASSIGNMENT_OUT_OF_MEMORY (-2) when memory runs out. The result
+ * depends only on the arguments.
+ *
+ * Safe to call concurrently from any thread, provided two concurrent calls
+ * do not share an output buffer.
+ */
+GRAPHOPT_API int32_t MinimumCostAssignment(
+    int32_t rows, int32_t columns, const double* costs, int32_t maximize,
+    int32_t* columnOfRow, int32_t* rowOfColumn) GRAPHOPT_NOEXCEPT;
+
+/*
+ * MinimumCostAssignment on a sparse matrix in compressed sparse row form:
+ * `rowStarts` holds rows + 1 int32, the first 0 and none smaller than the
+ * one before it (it may be NULL when rows is 0); the entries rowStarts[i] ..
+ * rowStarts[i + 1] - 1 of `columnIndices` and `costs` are row i's, each
+ * naming a column in 0 .. columns - 1. A pair without an entry is
+ * forbidden, as is an entry of +inf (-inf when maximizing); of several
+ * entries of one pair the cheapest counts (the largest when maximizing).
+ * Invalid input besides that of MinimumCostAssignment: a first row start
+ * other than 0, a row start smaller than the one before it, a column index
+ * outside 0 .. columns - 1. Writes and returns as MinimumCostAssignment.
+ *
+ * Safe to call concurrently from any thread, provided two concurrent calls
+ * do not share an output buffer.
+ */
+GRAPHOPT_API int32_t MinimumCostSparseAssignment(
+    int32_t rows, int32_t columns, const int32_t* rowStarts,
+    const int32_t* columnIndices, const double* costs, int32_t maximize,
+    int32_t* columnOfRow, int32_t* rowOfColumn) GRAPHOPT_NOEXCEPT;
+
+/*
+ * MinimumCostAssignment and MinimumCostSparseAssignment on int64 costs, for
+ * integer matrices whose values a float64 cannot hold exactly beyond 2^53.
+ * The total is exactly the least for every int64 cost (sums are formed in
+ * wider arithmetic). No int64 cost forbids a pair or is invalid; in the
+ * sparse form a pair without an entry is forbidden. Writes and returns as
+ * the float64 functions.
+ *
+ * Safe to call concurrently from any thread, provided two concurrent calls
+ * do not share an output buffer.
+ */
+GRAPHOPT_API int32_t MinimumCostAssignmentInt64(
+    int32_t rows, int32_t columns, const int64_t* costs, int32_t maximize,
+    int32_t* columnOfRow, int32_t* rowOfColumn) GRAPHOPT_NOEXCEPT;
+GRAPHOPT_API int32_t MinimumCostSparseAssignmentInt64(
+    int32_t rows, int32_t columns, const int32_t* rowStarts,
+    const int32_t* columnIndices, const int64_t* costs, int32_t maximize,
+    int32_t* columnOfRow, int32_t* rowOfColumn) GRAPHOPT_NOEXCEPT;
+
 /*
  * The magic number by which a host recognises this library: always
  * GRAPHOPT_MAGIC_NUMBER.

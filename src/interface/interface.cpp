@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "assignment/assignment.h"
 #include "graphopt.h"
 #include "hamiltonian_path/hamiltonian_path.h"
 #include "hungarian/hungarian.h"
@@ -36,6 +37,66 @@ int32_t SolveAtBoundary(Solver solver, int32_t n, int32_t edgeCount,
   } catch (...) {
     return 0;
   }
+}
+
+// Runs an assignment solver (`solve` fills an Assignment and says how it
+// went) and copies its answer into the caller's two buffers, only when it
+// solved the problem. Anything thrown inside, a failing allocation above
+// all, ends the call with GRAPHOPT_ASSIGNMENT_OUT_OF_MEMORY.
+template <typename Solve>
+int32_t AssignAtBoundary(Solve solve, int32_t rows, int32_t columns,
+                         int32_t* columnOfRow, int32_t* rowOfColumn) noexcept {
+  try {
+    if (rows < 0 || columns < 0 || (rows > 0 && columnOfRow == nullptr) ||
+        (columns > 0 && rowOfColumn == nullptr)) {
+      return GRAPHOPT_ASSIGNMENT_INVALID_INPUT;
+    }
+    graphopt::Assignment assignment;
+    switch (solve(assignment)) {
+      case graphopt::AssignmentOutcome::kSolved:
+        std::copy(assignment.columnOfRow.begin(), assignment.columnOfRow.end(),
+                  columnOfRow);
+        std::copy(assignment.rowOfColumn.begin(), assignment.rowOfColumn.end(),
+                  rowOfColumn);
+        return GRAPHOPT_ASSIGNMENT_SOLVED;
+      case graphopt::AssignmentOutcome::kInfeasible:
+        return GRAPHOPT_ASSIGNMENT_INFEASIBLE;
+      case graphopt::AssignmentOutcome::kInvalidInput:
+        break;
+    }
+    return GRAPHOPT_ASSIGNMENT_INVALID_INPUT;
+  } catch (...) {
+    return GRAPHOPT_ASSIGNMENT_OUT_OF_MEMORY;
+  }
+}
+
+template <typename Cost>
+int32_t DenseAssignment(int32_t rows, int32_t columns, const Cost* costs,
+                        int32_t maximize, int32_t* columnOfRow,
+                        int32_t* rowOfColumn) noexcept {
+  return AssignAtBoundary(
+      [&](graphopt::Assignment& assignment) {
+        return graphopt::SolveDenseAssignment(
+            graphopt::DenseCostMatrix<Cost>{rows, columns, costs,
+                                            maximize != 0},
+            assignment);
+      },
+      rows, columns, columnOfRow, rowOfColumn);
+}
+
+template <typename Cost>
+int32_t SparseAssignment(int32_t rows, int32_t columns,
+                         const int32_t* rowStarts, const int32_t* columnIndices,
+                         const Cost* costs, int32_t maximize,
+                         int32_t* columnOfRow, int32_t* rowOfColumn) noexcept {
+  return AssignAtBoundary(
+      [&](graphopt::Assignment& assignment) {
+        return graphopt::SolveSparseAssignment(
+            graphopt::SparseCostMatrix<Cost>{
+                rows, columns, rowStarts, columnIndices, costs, maximize != 0},
+            assignment);
+      },
+      rows, columns, columnOfRow, rowOfColumn);
 }
 
 }  // namespace
@@ -109,6 +170,40 @@ GRAPHOPT_API void IdentifyPotentialSuccessorsFromTopologicalConstraints(
     graphopt::IdentifyPotentialSuccessors(n, constraints, successors);
   } catch (...) {
   }
+}
+
+GRAPHOPT_API int32_t MinimumCostAssignment(int32_t rows, int32_t columns,
+                                           const double* costs,
+                                           int32_t maximize,
+                                           int32_t* columnOfRow,
+                                           int32_t* rowOfColumn) noexcept {
+  return DenseAssignment(rows, columns, costs, maximize, columnOfRow,
+                         rowOfColumn);
+}
+
+GRAPHOPT_API int32_t MinimumCostSparseAssignment(
+    int32_t rows, int32_t columns, const int32_t* rowStarts,
+    const int32_t* columnIndices, const double* costs, int32_t maximize,
+    int32_t* columnOfRow, int32_t* rowOfColumn) noexcept {
+  return SparseAssignment(rows, columns, rowStarts, columnIndices, costs,
+                          maximize, columnOfRow, rowOfColumn);
+}
+
+GRAPHOPT_API int32_t MinimumCostAssignmentInt64(int32_t rows, int32_t columns,
+                                                const int64_t* costs,
+                                                int32_t maximize,
+                                                int32_t* columnOfRow,
+                                                int32_t* rowOfColumn) noexcept {
+  return DenseAssignment(rows, columns, costs, maximize, columnOfRow,
+                         rowOfColumn);
+}
+
+GRAPHOPT_API int32_t MinimumCostSparseAssignmentInt64(
+    int32_t rows, int32_t columns, const int32_t* rowStarts,
+    const int32_t* columnIndices, const int64_t* costs, int32_t maximize,
+    int32_t* columnOfRow, int32_t* rowOfColumn) noexcept {
+  return SparseAssignment(rows, columns, rowStarts, columnIndices, costs,
+                          maximize, columnOfRow, rowOfColumn);
 }
 
 GRAPHOPT_API int32_t GetMagicNumber(void) noexcept {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <latch>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <string>
@@ -29,6 +30,8 @@ using SuccessorsExport = void(int32_t, const int32_t*, int32_t*);
 using MagicExport = int32_t();
 using ImproveExport = int32_t(int32_t, int32_t, const Edge*, int32_t,
                               const int32_t*, int32_t, int32_t*);
+using DenseAssignmentExport = decltype(MinimumCostAssignment);
+using SparseAssignmentExport = decltype(MinimumCostSparseAssignmentInt64);
 
 constexpr int kThreads = 24;
 constexpr int kRounds = 3;
@@ -258,6 +261,83 @@ Workload ImproveWorkload(ImproveExport* function,
           {}};
 }
 
+// Assignment problems: dense float64 matrices of three shapes (square, wide,
+// tall) with some forbidden pairs, and sparse int64 ones of a few entries
+// per row, some without an assignment. The output holds columnOfRow, then
+// rowOfColumn.
+struct AssignmentInput {
+  int32_t rows;
+  int32_t columns;
+  std::vector<double> costs;
+  std::vector<int32_t> rowStarts;
+  std::vector<int32_t> columnIndices;
+  std::vector<int64_t> integerCosts;
+};
+
+std::vector<AssignmentInput> AssignmentInputs() {
+  std::vector<AssignmentInput> inputs;
+  const int32_t shapes[3][2] = {{150, 150}, {80, 200}, {200, 80}};
+  for (int k = 0; k < kInputsPerExport; ++k) {
+    std::mt19937 random(5000u + k);
+    AssignmentInput input{shapes[k % 3][0], shapes[k % 3][1], {}, {0}, {}, {}};
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int32_t i = 0; i < input.rows; ++i) {
+      for (int32_t j = 0; j < input.columns; ++j) {
+        const double u = unit(random);
+        input.costs.push_back(u < 0.1 ? std::numeric_limits<double>::infinity()
+                                      : u * 1000);
+        if (unit(random) < (k % 2 == 0 ? 0.05 : 0.02)) {
+          input.columnIndices.push_back(j);
+          input.integerCosts.push_back(static_cast<int64_t>(random()) << 20);
+        }
+      }
+      input.rowStarts.push_back(
+          static_cast<int32_t>(input.columnIndices.size()));
+    }
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+Outcome CallDenseAssignment(DenseAssignmentExport* function,
+                            const AssignmentInput& input) {
+  Outcome outcome{0,
+                  std::vector<int32_t>(input.rows + input.columns, kUntouched)};
+  outcome.returned =
+      function(input.rows, input.columns, input.costs.data(), 0,
+               outcome.output.data(), outcome.output.data() + input.rows);
+  return outcome;
+}
+
+Outcome CallSparseAssignment(SparseAssignmentExport* function,
+                             const AssignmentInput& input) {
+  Outcome outcome{0,
+                  std::vector<int32_t>(input.rows + input.columns, kUntouched)};
+  outcome.returned =
+      function(input.rows, input.columns, input.rowStarts.data(),
+               input.columnIndices.data(), input.integerCosts.data(), 1,
+               outcome.output.data(), outcome.output.data() + input.rows);
+  return outcome;
+}
+
+Workload DenseAssignmentWorkload(DenseAssignmentExport* function,
+                                 const std::vector<AssignmentInput>& inputs) {
+  return {"MinimumCostAssignment",
+          [function, &inputs](int k) {
+            return CallDenseAssignment(function, inputs[k]);
+          },
+          {}};
+}
+
+Workload SparseAssignmentWorkload(SparseAssignmentExport* function,
+                                  const std::vector<AssignmentInput>& inputs) {
+  return {"MinimumCostSparseAssignmentInt64",
+          [function, &inputs](int k) {
+            return CallSparseAssignment(function, inputs[k]);
+          },
+          {}};
+}
+
 Workload MagicWorkload(MagicExport* function) {
   return {"GetMagicNumber",
           [function](int) {
@@ -302,6 +382,24 @@ TEST_F(Concurrency, ImproveHamiltonianPathOnManyThreads) {
   RunAtOnce(workloads);
 }
 
+TEST_F(Concurrency, AssignmentOnManyThreads) {
+  auto* dense = Resolve<DenseAssignmentExport>("MinimumCostAssignment");
+  auto* sparse =
+      Resolve<SparseAssignmentExport>("MinimumCostSparseAssignmentInt64");
+  ASSERT_NE(dense, nullptr);
+  ASSERT_NE(sparse, nullptr);
+  const std::vector<AssignmentInput> inputs = AssignmentInputs();
+  std::vector<Workload> workloads = {DenseAssignmentWorkload(dense, inputs),
+                                     SparseAssignmentWorkload(sparse, inputs)};
+  RunAtOnce(workloads);
+  // both kinds of answer are among the single-threaded ones
+  int solved = 0;
+  for (const Outcome& outcome : workloads[1].expected)
+    solved += outcome.returned;
+  EXPECT_GT(solved, 0);
+  EXPECT_LT(solved, kInputsPerExport);
+}
+
 // Every export at once, interleaved on every thread.
 TEST_F(Concurrency, AllExportsAtOnce) {
   auto* matching =
@@ -311,7 +409,13 @@ TEST_F(Concurrency, AllExportsAtOnce) {
       "IdentifyPotentialSuccessorsFromTopologicalConstraints");
   auto* magic = Resolve<MagicExport>("GetMagicNumber");
   auto* improve = Resolve<ImproveExport>("ImproveHamiltonianPath");
+  auto* denseAssignment =
+      Resolve<DenseAssignmentExport>("MinimumCostAssignment");
+  auto* sparseAssignment =
+      Resolve<SparseAssignmentExport>("MinimumCostSparseAssignmentInt64");
   ASSERT_NE(improve, nullptr);
+  ASSERT_NE(denseAssignment, nullptr);
+  ASSERT_NE(sparseAssignment, nullptr);
   ASSERT_NE(matching, nullptr);
   ASSERT_NE(path, nullptr);
   ASSERT_NE(successors, nullptr);
@@ -320,11 +424,14 @@ TEST_F(Concurrency, AllExportsAtOnce) {
   const std::vector<GraphInput> pathInputs = GraphInputs(true);
   const std::vector<std::vector<int32_t>> matrixInputs = MatrixInputs();
   const std::vector<ImproveInput> improveInputs = ImproveInputs(path);
+  const std::vector<AssignmentInput> assignmentInputs = AssignmentInputs();
   std::vector<Workload> workloads = {
       MatchingWorkload(matching, matchingInputs), MagicWorkload(magic),
       PathWorkload(path, pathInputs),
       SuccessorsWorkload(successors, matrixInputs),
-      ImproveWorkload(improve, improveInputs)};
+      ImproveWorkload(improve, improveInputs),
+      DenseAssignmentWorkload(denseAssignment, assignmentInputs),
+      SparseAssignmentWorkload(sparseAssignment, assignmentInputs)};
   RunAtOnce(workloads);
   EXPECT_EQ(workloads[1].expected[0].returned, GRAPHOPT_MAGIC_NUMBER);
 }

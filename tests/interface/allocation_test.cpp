@@ -40,12 +40,14 @@ constexpr int32_t kGuard = 0x5A5A5A5A;
 
 // One call of one export on an output buffer of `room` elements, all kGuard
 // before the call (the matrix export writes into n x n of them); `returns`
-// says whether the export has a return value.
+// says whether the export has a return value, `outOfMemory` what it returns
+// when an allocation fails.
 struct SweepCase {
   std::string name;
   std::size_t room;
   bool returns;
   std::function<int32_t(int32_t* output)> call;
+  int32_t outOfMemory = 0;
 };
 
 struct Outcome {
@@ -154,6 +156,53 @@ Instance PlantedMatching(int32_t n) {
   return instance;
 }
 
+// A call of an assignment export on a rows x columns matrix (dense, or CSR
+// of every entry but those a pattern leaves out): the buffer holds
+// columnOfRow, then rowOfColumn. `scale` multiplies the costs (a large one
+// takes the solver to its wider work type); int64 calls take the costs
+// rounded, plus `offset`. `usableColumns` leaves the sparse form only the
+// entries of the first columns.
+SweepCase AssignmentCase(std::string name, int32_t rows, int32_t columns,
+                         bool sparse, bool int64, double scale = 1,
+                         int64_t offset = 0, int32_t usableColumns = -1) {
+  std::vector<double> costs;
+  std::vector<int64_t> integers;
+  std::vector<int32_t> starts = {0};
+  std::vector<int32_t> indices;
+  for (int32_t i = 0; i < rows; ++i) {
+    for (int32_t j = 0; j < columns; ++j) {
+      const double cost = scale * static_cast<double>((i * 37 + j * 11) % 23);
+      if (sparse && (i + 2 * j) % 3 == 1 && i != j) continue;
+      if (usableColumns >= 0 && j >= usableColumns) continue;
+      costs.push_back(cost);
+      integers.push_back(static_cast<int64_t>(cost) + offset);
+      indices.push_back(j);
+    }
+    starts.push_back(static_cast<int32_t>(indices.size()));
+  }
+  const std::size_t room =
+      static_cast<std::size_t>(rows) + static_cast<std::size_t>(columns);
+  SweepCase sweep{
+      "Assignment" + std::move(name), room, true, [=](int32_t* output) {
+        int32_t* rowOfColumn = output + rows;
+        if (sparse) {
+          return int64 ? MinimumCostSparseAssignmentInt64(
+                             rows, columns, starts.data(), indices.data(),
+                             integers.data(), 0, output, rowOfColumn)
+                       : MinimumCostSparseAssignment(
+                             rows, columns, starts.data(), indices.data(),
+                             costs.data(), 0, output, rowOfColumn);
+        }
+        return int64
+                   ? MinimumCostAssignmentInt64(rows, columns, integers.data(),
+                                                0, output, rowOfColumn)
+                   : MinimumCostAssignment(rows, columns, costs.data(), 0,
+                                           output, rowOfColumn);
+      }};
+  sweep.outOfMemory = GRAPHOPT_ASSIGNMENT_OUT_OF_MEMORY;
+  return sweep;
+}
+
 struct Expected {
   SweepCase sweep;
   int32_t returned;  // without a failure (0 for the matrix export)
@@ -218,6 +267,24 @@ std::vector<Expected> SweepCases() {
                    FOUR_NODE_PATH_SUCCESSORS, 0),
        0},
 
+      // column reduction, transfer, row reduction and searches; wide and
+      // tall shapes; the wider work types; the sparse copy, its transpose
+      // and the growth of the search's heap and lists
+      {AssignmentCase("DenseSquare", 30, 30, false, false), 1},
+      {AssignmentCase("DenseWide", 12, 40, false, false), 1},
+      {AssignmentCase("DenseTall", 40, 12, false, false), 1},
+      {AssignmentCase("DenseLongDouble", 20, 20, false, false, 1e306), 1},
+      {AssignmentCase("DenseInt64", 25, 25, false, true), 1},
+      {AssignmentCase("DenseInt128", 20, 30, false, true, 1, int64_t{1} << 62),
+       1},
+      {AssignmentCase("SparseSquare", 30, 30, true, false), 1},
+      {AssignmentCase("SparseWide", 12, 40, true, false), 1},
+      {AssignmentCase("SparseTall", 40, 12, true, true), 1},
+      {AssignmentCase("SparseInt128", 30, 30, true, true, 1, int64_t{1} << 62),
+       1},
+      // the search of the third row finds no free column
+      {AssignmentCase("SparseInfeasible", 3, 6, true, false, 1, 0, 2), 0},
+
       // two branches below node 0, and a free node 5 that forms a chain of
       // its own: several chains, a table with entries, many marks
       {SuccessorsCase("Branches", 6, {{0, 1}, {0, 2}, {2, 3}, {2, 4}}), 0},
@@ -246,7 +313,7 @@ TEST_P(AllocationFailure, EveryFailedAllocationGivesNothingAndReleasesAll) {
       EXPECT_EQ(failed.returned, normal.returned);
       EXPECT_EQ(failed.buffer, normal.buffer);
     } else {
-      EXPECT_EQ(failed.returned, 0);
+      EXPECT_EQ(failed.returned, c.outOfMemory);
       EXPECT_EQ(failed.buffer, untouched);
     }
   }

@@ -18,7 +18,9 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,10 @@ using SuccessorsExport =
     decltype(IdentifyPotentialSuccessorsFromTopologicalConstraints);
 using MagicExport = decltype(GetMagicNumber);
 using ImproveExport = decltype(ImproveHamiltonianPath);
+using DenseAssignmentExport = decltype(MinimumCostAssignment);
+using SparseAssignmentExport = decltype(MinimumCostSparseAssignment);
+using DenseInt64AssignmentExport = decltype(MinimumCostAssignmentInt64);
+using SparseInt64AssignmentExport = decltype(MinimumCostSparseAssignmentInt64);
 // An export of any type, cast back to its own type by the row that calls it.
 using AnyFunction = void();
 
@@ -202,8 +208,362 @@ Row ImproveRow(std::string name, ImproveCall c) {
   return row;
 }
 
+// A call of an assignment export: (rows, columns, costs, maximize,
+// columnOfRow, rowOfColumn) for the dense ones, with rowStarts and
+// columnIndices before the costs for the sparse ones. The runner's buffer
+// holds columnOfRow, kAssignmentGap guard elements, then rowOfColumn, so a
+// write past either shows.
+constexpr std::size_t kAssignmentGap = 2;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int64_t kMin64 = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
+
+struct AssignmentCall {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  std::vector<double> costs;        // the float64 exports'
+  std::vector<int64_t> int64Costs;  // the int64 exports'
+  bool int64 = false;
+  bool sparse = false;
+  std::vector<int32_t> rowStarts;      // sparse only
+  std::vector<int32_t> columnIndices;  // sparse only
+  int32_t maximize = 0;
+  // null pointers in place of these arrays (an empty array is null too)
+  bool nullCosts = false;
+  bool nullRowStarts = false;
+  bool nullColumnOfRow = false;
+  bool nullRowOfColumn = false;
+  int32_t returned = 0;
+  std::vector<int32_t> columnOfRow;  // written on 1
+  std::vector<int32_t> rowOfColumn;
+};
+
+template <typename Value>
+std::string ListText(const std::vector<Value>& values) {
+  std::string text = "{";
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    std::ostringstream value;
+    value.precision(17);
+    value << values[k];
+    text += (k ? ", " : "") + value.str();
+  }
+  return text + "}";
+}
+
+template <typename Value>
+const Value* DataOrNull(const std::vector<Value>& values, bool null) {
+  return null || values.empty() ? nullptr : values.data();
+}
+
+Row AssignmentRow(std::string name, AssignmentCall c) {
+  Row row;
+  row.exportName = c.sparse ? (c.int64 ? "MinimumCostSparseAssignmentInt64"
+                                       : "MinimumCostSparseAssignment")
+                            : (c.int64 ? "MinimumCostAssignmentInt64"
+                                       : "MinimumCostAssignment");
+  row.name = std::move(name);
+  row.input =
+      "rows = " + std::to_string(c.rows) +
+      ", columns = " + std::to_string(c.columns) +
+      (c.sparse ? ", rowStarts = " + ListText(c.rowStarts) +
+                      ", columnIndices = " + ListText(c.columnIndices)
+                : std::string()) +
+      ", costs = " + (c.int64 ? ListText(c.int64Costs) : ListText(c.costs)) +
+      ", maximize = " + std::to_string(c.maximize) +
+      (c.nullCosts ? ", costs = nullptr" : "") +
+      (c.nullRowStarts ? ", rowStarts = nullptr" : "") +
+      (c.nullColumnOfRow ? ", columnOfRow = nullptr" : "") +
+      (c.nullRowOfColumn ? ", rowOfColumn = nullptr" : "");
+  // room for both buffers when the sizes are small; a few elements each for
+  // a size no host buffer holds (the call must not write at all then)
+  const auto room = [](int32_t size) {
+    return size >= 0 && size <= 4096 ? static_cast<std::size_t>(size) : 4;
+  };
+  const std::size_t rowRoom = room(c.rows);
+  const std::size_t columnRoom = room(c.columns);
+  row.room = rowRoom + kAssignmentGap + columnRoom;
+  row.returned = c.returned;
+  row.written.assign(row.room, kGuard);
+  if (c.returned == 1) {
+    std::copy(c.columnOfRow.begin(), c.columnOfRow.end(), row.written.begin());
+    std::copy(c.rowOfColumn.begin(), c.rowOfColumn.end(),
+              row.written.begin() +
+                  static_cast<std::ptrdiff_t>(rowRoom + kAssignmentGap));
+  }
+  row.call = [c = std::move(c), rowRoom](AnyFunction* function,
+                                         int32_t* buffer) {
+    int32_t* columnOfRow = c.nullColumnOfRow ? nullptr : buffer;
+    int32_t* rowOfColumn =
+        c.nullRowOfColumn ? nullptr : buffer + rowRoom + kAssignmentGap;
+    const int32_t* rowStarts = DataOrNull(c.rowStarts, c.nullRowStarts);
+    const int32_t* columnIndices = DataOrNull(c.columnIndices, false);
+    if (c.sparse && c.int64) {
+      return reinterpret_cast<SparseInt64AssignmentExport*>(function)(
+          c.rows, c.columns, rowStarts, columnIndices,
+          DataOrNull(c.int64Costs, c.nullCosts), c.maximize, columnOfRow,
+          rowOfColumn);
+    }
+    if (c.sparse) {
+      return reinterpret_cast<SparseAssignmentExport*>(function)(
+          c.rows, c.columns, rowStarts, columnIndices,
+          DataOrNull(c.costs, c.nullCosts), c.maximize, columnOfRow,
+          rowOfColumn);
+    }
+    if (c.int64) {
+      return reinterpret_cast<DenseInt64AssignmentExport*>(function)(
+          c.rows, c.columns, DataOrNull(c.int64Costs, c.nullCosts), c.maximize,
+          columnOfRow, rowOfColumn);
+    }
+    return reinterpret_cast<DenseAssignmentExport*>(function)(
+        c.rows, c.columns, DataOrNull(c.costs, c.nullCosts), c.maximize,
+        columnOfRow, rowOfColumn);
+  };
+  return row;
+}
+
+// The rows every assignment export shares, in its own cost type and form.
+// `sparse` turns each dense matrix into CSR arrays of all its entries.
+void AddAssignmentRows(std::vector<Row>& rows, bool sparse, bool int64) {
+  auto call = [sparse, int64](int32_t r, int32_t c,
+                              const std::vector<double>& costs) {
+    AssignmentCall call{
+        .rows = r, .columns = c, .int64 = int64, .sparse = sparse};
+    if (int64) {
+      for (const double cost : costs)
+        call.int64Costs.push_back(static_cast<int64_t>(cost));
+    } else {
+      call.costs = costs;
+    }
+    if (sparse && r >= 0 && c >= 0) {
+      call.rowStarts.push_back(0);
+      for (int32_t i = 0; i < r; ++i) {
+        for (int32_t j = 0; j < c; ++j) call.columnIndices.push_back(j);
+        call.rowStarts.push_back(call.rowStarts.back() + c);
+      }
+    }
+    return call;
+  };
+  const std::string form =
+      std::string(sparse ? "sparse" : "dense") + (int64 ? " int64" : "");
+  auto add = [&rows, &form](const std::string& name, AssignmentCall c) {
+    rows.push_back(AssignmentRow(form + ": " + name, std::move(c)));
+  };
+  // the unique optimum assigns row 0 to column 1 and row 1 to column 0
+  AssignmentCall wide = call(2, 3, {4, 1, 4, 2, 0, 5});
+  wide.returned = 1;
+  wide.columnOfRow = {1, 0};
+  wide.rowOfColumn = {1, 0, -1};
+  add("wide: every row assigned, one column free", wide);
+  AssignmentCall tall = call(3, 2, {4, 2, 1, 0, 4, 5});
+  tall.returned = 1;
+  tall.columnOfRow = {1, 0, -1};
+  tall.rowOfColumn = {1, 0};
+  add("tall: every column assigned, one row free", tall);
+  AssignmentCall maximum = call(2, 2, {1, 2, 3, 9});
+  maximum.maximize = 1;
+  maximum.returned = 1;
+  maximum.columnOfRow = {0, 1};
+  maximum.rowOfColumn = {0, 1};
+  add("maximize", maximum);
+  AssignmentCall anyMaximize = maximum;
+  anyMaximize.maximize = -5;
+  add("any nonzero maximize", anyMaximize);
+  AssignmentCall single = call(1, 1, {-7});
+  single.returned = 1;
+  single.columnOfRow = {0};
+  single.rowOfColumn = {0};
+  add("one entry", single);
+  AssignmentCall empty = call(0, 0, {});
+  empty.returned = 1;
+  add("no rows, no columns", empty);
+  AssignmentCall noRows = call(0, 3, {});
+  noRows.returned = 1;
+  noRows.rowOfColumn = {-1, -1, -1};
+  add("no rows", noRows);
+  AssignmentCall noColumns = call(2, 0, {});
+  noColumns.returned = 1;
+  noColumns.columnOfRow = {-1, -1};
+  add("no columns", noColumns);
+  AssignmentCall nullOutputs = call(0, 0, {});
+  nullOutputs.nullColumnOfRow = nullOutputs.nullRowOfColumn = true;
+  nullOutputs.returned = 1;
+  add("empty with null outputs", nullOutputs);
+  for (const auto& [name, r, c] :
+       {std::tuple{"negative rows", -1, 2},
+        std::tuple{"negative columns", 2, -1},
+        std::tuple{"most negative rows", kMin, 2},
+        std::tuple{"most negative columns", 2, kMin}}) {
+    AssignmentCall negative = call(r, c, {1, 2, 3, 4});
+    negative.returned = -1;
+    add(name, negative);
+  }
+  AssignmentCall nullCosts = call(2, 2, {1, 2, 3, 4});
+  nullCosts.nullCosts = true;
+  nullCosts.returned = -1;
+  add("null costs", nullCosts);
+  AssignmentCall nullColumnOfRow = call(2, 2, {1, 2, 3, 4});
+  nullColumnOfRow.nullColumnOfRow = true;
+  nullColumnOfRow.returned = -1;
+  add("null columnOfRow", nullColumnOfRow);
+  AssignmentCall nullRowOfColumn = call(2, 2, {1, 2, 3, 4});
+  nullRowOfColumn.nullRowOfColumn = true;
+  nullRowOfColumn.returned = -1;
+  add("null rowOfColumn", nullRowOfColumn);
+  if (int64) {
+    AssignmentCall ends = call(2, 2, {});
+    ends.int64Costs = {kMin64, kMax64, kMax64, kMin64};
+    ends.returned = 1;
+    ends.columnOfRow = {0, 1};
+    ends.rowOfColumn = {0, 1};
+    add("int64 ends", ends);
+    ends.maximize = 1;
+    ends.columnOfRow = {1, 0};
+    ends.rowOfColumn = {1, 0};
+    add("int64 ends, maximize", ends);
+  } else {
+    AssignmentCall forbidden = call(2, 2, {kInf, 1, 1, kInf});
+    forbidden.returned = 1;
+    forbidden.columnOfRow = {1, 0};
+    forbidden.rowOfColumn = {1, 0};
+    add("+inf forbids a pair", forbidden);
+    AssignmentCall forbiddenMax = call(2, 2, {-kInf, 1, 1, -kInf});
+    forbiddenMax.maximize = 1;
+    forbiddenMax.returned = 1;
+    forbiddenMax.columnOfRow = {1, 0};
+    forbiddenMax.rowOfColumn = {1, 0};
+    add("-inf forbids a pair when maximizing", forbiddenMax);
+    AssignmentCall infeasible = call(2, 3, {kInf, 1, kInf, kInf, 2, kInf});
+    add("two rows with one usable column", infeasible);
+    for (const auto& [name, value, maximize] :
+         {std::tuple{"NaN", kNaN, 0}, std::tuple{"NaN, maximize", kNaN, 1},
+          std::tuple{"-inf when minimizing", -kInf, 0},
+          std::tuple{"+inf when maximizing", kInf, 1}}) {
+      AssignmentCall invalid = call(2, 2, {1, value, 3, 4});
+      invalid.maximize = maximize;
+      invalid.returned = -1;
+      add(name, invalid);
+    }
+  }
+  if (!sparse) return;
+  auto entries = [int64](AssignmentCall c, std::vector<double> costs) {
+    if (int64) {
+      for (const double cost : costs)
+        c.int64Costs.push_back(static_cast<int64_t>(cost));
+    } else {
+      c.costs = std::move(costs);
+    }
+    return c;
+  };
+  const AssignmentCall base{
+      .rows = 2, .columns = 3, .int64 = int64, .sparse = true};
+  // row 0: (0, 5), (2, 1), (2, 9) a costlier repeat; row 1: (2, 0), (0, 3)
+  AssignmentCall repeated = base;
+  repeated.rowStarts = {0, 3, 5};
+  repeated.columnIndices = {0, 2, 2, 2, 0};
+  repeated = entries(repeated, {5, 9, 1, 0, 3});
+  repeated.returned = 1;
+  repeated.columnOfRow = {2, 0};
+  repeated.rowOfColumn = {1, -1, 0};
+  add("repeated entries: the cheapest counts", repeated);
+  AssignmentCall repeatedMax = repeated;
+  repeatedMax.maximize = 1;
+  repeatedMax.int64Costs.clear();
+  // row 0: (0, 5), (2, -9) and (2, 1), which counts; 5 + 0 beats 1 + 3
+  repeatedMax = entries(repeatedMax, {5, -9, 1, 0, 3});
+  repeatedMax.columnOfRow = {0, 2};
+  repeatedMax.rowOfColumn = {0, -1, 1};
+  add("repeated entries: the largest counts when maximizing", repeatedMax);
+  AssignmentCall emptyRow = base;
+  emptyRow.rowStarts = {0, 2, 2};
+  emptyRow.columnIndices = {0, 1};
+  emptyRow = entries(emptyRow, {1, 2});
+  add("a row without entries", emptyRow);
+  AssignmentCall shared = base;
+  shared.rowStarts = {0, 1, 2};
+  shared.columnIndices = {1, 1};
+  shared = entries(shared, {1, 2});
+  add("two rows whose only column is one", shared);
+  const AssignmentCall square{
+      .rows = 2, .columns = 2, .int64 = int64, .sparse = true};
+  AssignmentCall emptyColumn = square;
+  emptyColumn.rowStarts = {0, 1, 2};
+  emptyColumn.columnIndices = {0, 0};
+  emptyColumn = entries(emptyColumn, {1, 2});
+  add("a column without entries", emptyColumn);
+  AssignmentCall nullStarts = base;
+  nullStarts.rows = 0;
+  nullStarts.nullRowStarts = true;
+  nullStarts.returned = 1;
+  nullStarts.rowOfColumn = {-1, -1, -1};
+  add("no rows, null rowStarts", nullStarts);
+  AssignmentCall oneStart = nullStarts;
+  oneStart.nullRowStarts = false;
+  oneStart.rowStarts = {0};
+  add("no rows, rowStarts {0}", oneStart);
+  AssignmentCall badStart = oneStart;
+  badStart.rowStarts = {3};
+  badStart.returned = -1;
+  add("no rows, rowStarts {3}", badStart);
+  AssignmentCall missingStarts = repeated;
+  missingStarts.nullRowStarts = true;
+  missingStarts.returned = -1;
+  add("null rowStarts", missingStarts);
+  AssignmentCall noColumnsEmpty{
+      .rows = 2, .columns = 0, .int64 = int64, .sparse = true};
+  noColumnsEmpty.rowStarts = {0, 0, 0};
+  noColumnsEmpty.returned = 1;
+  noColumnsEmpty.columnOfRow = {-1, -1};
+  add("no columns, no entries", noColumnsEmpty);
+  AssignmentCall noColumnsEntry = noColumnsEmpty;
+  noColumnsEntry.rowStarts = {0, 1, 1};
+  noColumnsEntry.columnIndices = {0};
+  noColumnsEntry = entries(noColumnsEntry, {1});
+  noColumnsEntry.returned = -1;
+  add("no columns, an entry", noColumnsEntry);
+  for (const auto& [name, starts, indices] :
+       {std::tuple{"first row start 1", std::vector<int32_t>{1, 3, 5},
+                   std::vector<int32_t>{0, 2, 2, 2, 0}},
+        std::tuple{"first row start -1", std::vector<int32_t>{-1, 3, 5},
+                   std::vector<int32_t>{0, 2, 2, 2, 0}},
+        std::tuple{"decreasing row starts", std::vector<int32_t>{0, 3, 2},
+                   std::vector<int32_t>{0, 2, 2, 2, 0}},
+        std::tuple{"column index = columns", std::vector<int32_t>{0, 3, 5},
+                   std::vector<int32_t>{0, 2, 3, 2, 0}},
+        std::tuple{"negative column index", std::vector<int32_t>{0, 3, 5},
+                   std::vector<int32_t>{0, -1, 2, 2, 0}},
+        std::tuple{"most negative column index", std::vector<int32_t>{0, 3, 5},
+                   std::vector<int32_t>{0, kMin, 2, 2, 0}}}) {
+    AssignmentCall invalid = repeated;
+    invalid.rowStarts = starts;
+    invalid.columnIndices = indices;
+    invalid.returned = -1;
+    add(name, invalid);
+  }
+  AssignmentCall nullIndices = repeated;
+  nullIndices.columnIndices.clear();
+  nullIndices.returned = -1;
+  add("null columnIndices", nullIndices);
+  AssignmentCall nullEntryCosts = repeated;
+  nullEntryCosts.nullCosts = true;
+  nullEntryCosts.returned = -1;
+  add("null costs with entries", nullEntryCosts);
+  if (!int64) {
+    AssignmentCall forbiddenEntries = repeated;
+    forbiddenEntries.costs = {5, kInf, kInf, 0, 3};
+    forbiddenEntries.returned = 1;
+    forbiddenEntries.columnOfRow = {0, 2};
+    forbiddenEntries.rowOfColumn = {0, -1, 1};
+    add("+inf entries forbid their pair", forbiddenEntries);
+  }
+}
+
 std::vector<Row> Rows() {
   std::vector<Row> rows;
+  for (const bool sparse : {false, true}) {
+    for (const bool int64 : {false, true})
+      AddAssignmentRows(rows, sparse, int64);
+  }
 
   // matching: records enough for every edgeCount below that is read at all
   const std::vector<Edge> four = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
@@ -416,6 +776,14 @@ const std::map<std::string, AnyFunction*>& LinkedExports() {
       {"GetMagicNumber", reinterpret_cast<AnyFunction*>(&GetMagicNumber)},
       {"ImproveHamiltonianPath",
        reinterpret_cast<AnyFunction*>(&ImproveHamiltonianPath)},
+      {"MinimumCostAssignment",
+       reinterpret_cast<AnyFunction*>(&MinimumCostAssignment)},
+      {"MinimumCostSparseAssignment",
+       reinterpret_cast<AnyFunction*>(&MinimumCostSparseAssignment)},
+      {"MinimumCostAssignmentInt64",
+       reinterpret_cast<AnyFunction*>(&MinimumCostAssignmentInt64)},
+      {"MinimumCostSparseAssignmentInt64",
+       reinterpret_cast<AnyFunction*>(&MinimumCostSparseAssignmentInt64)},
   };
   return exports;
 }
@@ -526,7 +894,8 @@ TEST(LoadedByName, NoOtherNameResolves) {
   for (const char* name :
        {"MinimumWeightPerfectMatching", "MinimumWeightHamiltonianPath",
         "IdentifyPotentialSuccessors", "ImprovePath", "BuildCostGraph",
-        "BuildPrecedences", "_GetMagicNumber",
+        "BuildPrecedences", "SolveDenseAssignment", "SolveSparseAssignment",
+        "_GetMagicNumber",
         "GetMagicNumber@0", "getmagicnumber", "GETMAGICNUMBER"}) {
     EXPECT_EQ(Library().Resolve<AnyFunction>(name), nullptr)
         << "unexpected name resolves: " << name;
