@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 """Python binding of graphopt, combinatorial optimisation on weighted graphs.
 
-Pure Python over ctypes: it loads the graphopt shared library (see
-graphopt._native for where it is looked for) and calls its C exports.
+It loads the graphopt shared library through ctypes (see graphopt._native
+for where it is looked for) and calls its C exports: the edge-list functions
+through ctypes, the cost-matrix functions through the compiled module
+graphopt._assignment, to which graphopt._native hands the exports' addresses.
 
     import graphopt
     graphopt.perfect_matching(2, [(0, 1, 3), (1, 0, 4), (0, 0, 9)])  # [1, 0]
@@ -21,9 +23,15 @@ arguments of SciPy's functions of the same names and answer as they do.
 import array as _array
 import ctypes as _ctypes
 import operator as _operator
+import pkgutil as _pkgutil
 import sys as _sys
 
-from . import _native
+# A build tree holds the compiled graphopt._assignment in a graphopt folder of
+# its own (build/tests/python/package/graphopt); with that folder's parent on
+# sys.path after this source tree, the package finds its modules in both.
+__path__ = _pkgutil.extend_path(__path__, __name__)
+
+from . import _native  # noqa: E402
 from ._matrix import linear_sum_assignment, min_weight_full_bipartite_matching
 from ._native import INT32_MAX as _INT32_MAX
 from ._native import INT32_MIN as _INT32_MIN
