@@ -118,8 +118,12 @@ def load_before(folder):
 
 
 def print_row(label, kind, ours, theirs, before, ok):
+    """One row of the table; `before` is None without --before, "—" where
+    the before binding is not timed (5000 x 5000, to keep the run short)."""
     line = f"| {label} | {kind} | {ours * 1e3:.4g} | {theirs * 1e3:.4g} | {ours / theirs:.2f} |"
-    if before is not None:
+    if before == "—":
+        line += " — | — |"
+    elif before is not None:
         line += f" {before * 1e3:.4g} | {before / ours:.1f} |"
     print(line + ("" if ok else " DIFFERENT TOTALS"), flush=True)
 
@@ -133,8 +137,10 @@ def time_dense(generator, quick, before):
             ours, result = best_time(graphopt.linear_sum_assignment, matrix)
             theirs, expected = best_time(scipy_linear_sum_assignment, matrix)
             before_time = None
-            if before is not None and rows * columns <= 4 * 10**6:
-                before_time, _ = best_time(before.linear_sum_assignment, matrix)
+            if before is not None:
+                before_time = "—"
+                if rows * columns <= 4 * 10**6:
+                    before_time, _ = best_time(before.linear_sum_assignment, matrix)
             print_row(f"dense {rows} x {columns}", kind, ours, theirs, before_time,
                       agree(matrix, result, expected))
 

@@ -9,7 +9,11 @@ functions."""
 
 import itertools
 import math
+import os
 import random
+import subprocess
+import sys
+import textwrap
 import threading
 import warnings
 
@@ -329,6 +333,39 @@ def test_solves_on_many_threads_at_once_agree_with_one_by_one():
     for k, (row_ind, col_ind) in enumerate(results):
         assert row_ind.tolist() == expected[k][0].tolist(), k
         assert col_ind.tolist() == expected[k][1].tolist(), k
+
+
+def test_a_library_without_the_assignment_exports_is_reported_on_every_call():
+    # in a fresh interpreter, whose compiled module has not been bound yet:
+    # the loader's error reaches the caller each time, and once the library
+    # answers, the solve works
+    code = """
+        import graphopt
+        from graphopt import _native
+        real = _native.library
+
+        class Old:
+            def export(self, name):
+                raise OSError(f"the graphopt library at old.so has no export {name}")
+
+        _native.library = Old
+        for _ in range(2):
+            try:
+                graphopt.linear_sum_assignment([[1.0, 2.0], [2.0, 1.0]])
+            except OSError as error:
+                print(error)
+        _native.library = real
+        print(graphopt.linear_sum_assignment([[1.0, 2.0], [2.0, 1.0]])[1].tolist())
+    """
+    process = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=60, env=dict(os.environ)
+    )
+    assert process.returncode == 0, process.stderr
+    assert process.stdout.splitlines() == [
+        "the graphopt library at old.so has no export MinimumCostAssignment",
+        "the graphopt library at old.so has no export MinimumCostAssignment",
+        "[0, 1]",
+    ]
 
 
 def test_returns_int64_arrays_with_rows_ascending():
