@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 """Python binding of graphopt, combinatorial optimisation on weighted graphs.
 
-Pure Python over ctypes: it loads the graphopt shared library (see
-graphopt._native for where it is looked for) and calls its C exports.
+It loads the graphopt shared library through ctypes (see graphopt._native
+for where it is looked for) and calls its C exports: the edge-list functions
+through ctypes, the cost-matrix functions through the compiled module
+graphopt._assignment, to which graphopt._native hands the exports' addresses.
 
     import graphopt
     graphopt.perfect_matching(2, [(0, 1, 3), (1, 0, 4), (0, 0, 9)])  # [1, 0]
@@ -21,9 +23,15 @@ arguments of SciPy's functions of the same names and answer as they do.
 import array as _array
 import ctypes as _ctypes
 import operator as _operator
+import pkgutil as _pkgutil
 import sys as _sys
 
-from . import _native
+# A build tree holds the compiled graphopt._assignment in a graphopt folder of
+# its own (build/tests/python/package/graphopt); with that folder's parent on
+# sys.path after this source tree, the package finds its modules in both.
+__path__ = _pkgutil.extend_path(__path__, __name__)
+
+from . import _native  # noqa: E402
 from ._matrix import linear_sum_assignment, min_weight_full_bipartite_matching
 from ._native import INT32_MAX as _INT32_MAX
 from ._native import INT32_MIN as _INT32_MIN
@@ -423,11 +431,6 @@ def improve_path(n, edges, successors, precedences=None, effort=DEFAULT_EFFORT):
     return _improve(n, count, edge_buffer, pairs, pair_buffer, effort, start)
 
 
-# Up to this many nodes sequence starts from the edges that the potential
-# successors allow; beyond, from all edges.
-_LARGEST_FILTERED_SEQUENCE = 2048
-
-
 def sequence(cost_matrix, precedences=None, effort=DEFAULT_EFFORT):
     """An order of all nodes of an n x n cost matrix, ending at node n-1, that
     keeps every precedence and costs little.
@@ -436,13 +439,12 @@ def sequence(cost_matrix, precedences=None, effort=DEFAULT_EFFORT):
     lists with None where j may not follow i, or a 2-D integer NumPy array);
     the diagonal is ignored. The link from node n-1 back to the first node
     is costed like the others: make row n-1 zero when any node may begin.
-    `precedences` are (before, after) pairs. The order comes from the
-    library's pipeline: the potential successors of the precedences (up to
-    2048 nodes), the Hamiltonian path over the pairs they allow, and
-    improve_path with the precedences at `effort`.
+    `precedences` are (before, after) pairs. The order is
+    ImproveHamiltonianPath's on the matrix's edges and the precedences, at
+    `effort`, from a start of the library's own.
 
-    Returns the nodes in order, the last one n-1, or None when no order was
-    found.
+    Returns the nodes in order, the last one n-1 (so [0] for one node and []
+    for none), or None when no order was found.
     """
     rows = _numpy_array(cost_matrix)
     if rows is not None:
@@ -462,15 +464,9 @@ def sequence(cost_matrix, precedences=None, effort=DEFAULT_EFFORT):
     pairs, pair_buffer = _pair_buffer(precedences, n)
     effort = _effort(effort)
     if n < 2:
-        return None
-    allowed = edges
-    if pairs and n <= _LARGEST_FILTERED_SEQUENCE:
-        constraints = [[0] * n for _ in range(n)]
-        for k in range(pairs):
-            constraints[pair_buffer[2 * k]][pair_buffer[2 * k + 1]] = 1
-        marked = set(potential_successors(constraints))
-        allowed = [edge for edge in edges if edge[0] == n - 1 or (edge[0], edge[1]) in marked]
-    count, edge_buffer = _edge_buffer(allowed, n)
-    start = hamiltonian_path(n, allowed) or [-1] * n
-    successors = _improve(n, count, edge_buffer, pairs, pair_buffer, effort, start)
+        # one node is its own order, whatever the costs (no pair can name
+        # it twice); the library's path routines start at two nodes
+        return list(range(n))
+    count, edge_buffer = _edge_buffer(edges, n)
+    successors = _improve(n, count, edge_buffer, pairs, pair_buffer, effort, [-1] * n)
     return None if successors is None else path_order(successors)

@@ -44,6 +44,32 @@ assert ctypes.sizeof(Edge) == 12
 
 _EDGE_POINTER = ctypes.POINTER(Edge)
 _INT32_POINTER = ctypes.POINTER(ctypes.c_int32)
+_DOUBLE_POINTER = ctypes.POINTER(ctypes.c_double)
+_INT64_POINTER = ctypes.POINTER(ctypes.c_int64)
+
+
+def _dense_assignment(cost_pointer):
+    return (
+        ctypes.c_int32,
+        [ctypes.c_int32, ctypes.c_int32, cost_pointer, ctypes.c_int32, _INT32_POINTER, _INT32_POINTER],
+    )
+
+
+def _sparse_assignment(cost_pointer):
+    return (
+        ctypes.c_int32,
+        [
+            ctypes.c_int32,
+            ctypes.c_int32,
+            _INT32_POINTER,
+            _INT32_POINTER,
+            cost_pointer,
+            ctypes.c_int32,
+            _INT32_POINTER,
+            _INT32_POINTER,
+        ],
+    )
+
 
 # name -> (restype, argtypes) of every export
 EXPORTS = {
@@ -72,6 +98,11 @@ EXPORTS = {
             _INT32_POINTER,
         ],
     ),
+    # called by graphopt._assignment through their addresses
+    "MinimumCostAssignment": _dense_assignment(_DOUBLE_POINTER),
+    "MinimumCostAssignmentInt64": _dense_assignment(_INT64_POINTER),
+    "MinimumCostSparseAssignment": _sparse_assignment(_DOUBLE_POINTER),
+    "MinimumCostSparseAssignmentInt64": _sparse_assignment(_INT64_POINTER),
 }
 
 # GRAPHOPT_DEFAULT_EFFORT of graphopt.h: the effort of ImproveHamiltonianPath

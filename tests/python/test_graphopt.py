@@ -624,8 +624,13 @@ def test_sequence_takes_arrays_and_refuses_bad_matrices():
         graphopt.sequence([[0, 1], [1, 0]], precedences=[(0, 2)])
 
 
+@pytest.mark.parametrize("cost, expected", [([], []), ([[0]], [0]), ([[7]], [0]), ([[None]], [0])])
+def test_sequence_of_no_node_or_one(cost, expected):
+    # one job is its own order (it once came back as None)
+    assert graphopt.sequence(cost) == expected
+    assert graphopt.sequence(cost, precedences=[]) == expected
+
+
 def test_sequence_without_an_order():
-    assert graphopt.sequence([]) is None
-    assert graphopt.sequence([[0]]) is None
     # only 0 -> 1 -> 2 -> 0 exists, and 1 cannot come before 0
     assert graphopt.sequence([[0, 1, None], [None, 0, 1], [0, None, 0]], [(1, 0)]) is None
