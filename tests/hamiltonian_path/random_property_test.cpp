@@ -293,8 +293,11 @@ std::vector<PathInstance> HugeCosts() {
 struct TranscriptionFamily {
   const char* name;
   std::vector<PathInstance> (*draw)();
-  int32_t minimumCompared = 0;      // at least this many compared; when 0,
-                                    // every instance must stay in range
+  // whether the transcription may leave the int32 range, and then how many
+  // instances it must stay in range for; the others are only checked for
+  // a sound result
+  bool mayLeaveInt32Range = false;
+  int32_t minimumCompared = 0;
   int32_t minimumWithAttempts = 0;  // instances with at least one attempt
   int64_t minimumAttempts = 0;      // attempts over the family
   int64_t minimumCuts = 0;          // cuts over the family
@@ -316,7 +319,10 @@ const TranscriptionFamily kTranscriptionFamilies[] = {
      .draw = BudgetSpendingGadgets,
      .spendsTheBudget = true},
     {.name = "GadgetsWithCostsMovedByOne", .draw = GadgetsWithCostsMovedByOne},
-    {.name = "HugeCosts", .draw = HugeCosts, .minimumCompared = 1001},
+    {.name = "HugeCosts",
+     .draw = HugeCosts,
+     .mayLeaveInt32Range = true,
+     .minimumCompared = 1001},
 };
 
 class AgreesWithTheTranscription
@@ -334,7 +340,7 @@ TEST_P(AgreesWithTheTranscription, OnEveryInstanceOfTheFamily) {
     SCOPED_TRACE(testing::Message()
                  << "instance " << k << ", n = " << instance.n);
     const Comparison comparison = CompareWithReference(instance);
-    if (family.minimumCompared == 0) {
+    if (!family.mayLeaveInt32Range) {
       ASSERT_TRUE(comparison.compared)
           << "the transcription left the int32 range: " << Pasteable(instance);
     }
