@@ -16,9 +16,10 @@
 // float64) and with uniform floats in [0, 1); rectangular 500 x 2000 and
 // 2000 x 500 of both kinds; sparse n = 1e4 and 1e5 with 8 and 32 entries per
 // row, random (a planted permutation, so an assignment exists, plus random
-// columns; costs 0 .. 1000) and geometric (rows and columns random points in
-// the unit square, each row joined to its k nearest columns and to its
-// column in a planted permutation, costs the distance in units of 1e-6).
+// columns; costs 0 .. 1000) and geometric (rows random points in the unit
+// square, each with a column moved from it by about the distance between
+// neighbouring points; each row joined to its k nearest columns and to its
+// own column, costs the distance in units of 1e-6).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -113,12 +114,16 @@ Instance GeometricSparseInstance(int32_t n, int32_t perRow, uint64_t seed) {
   instance.integral = true;
   std::mt19937_64 random(seed);
   std::uniform_real_distribution<double> unit(0, 1);
+  // every column lies near its own row: the row's point moved by about
+  // the distance between neighbouring points
+  std::normal_distribution<double> jitter(
+      0, 1 / std::sqrt(static_cast<double>(n)));
   std::vector<double> rowX(n), rowY(n), columnX(n), columnY(n);
   for (int32_t k = 0; k < n; ++k) {
     rowX[k] = unit(random);
     rowY[k] = unit(random);
-    columnX[k] = unit(random);
-    columnY[k] = unit(random);
+    columnX[k] = std::clamp(rowX[k] + jitter(random), 0.0, 1.0);
+    columnY[k] = std::clamp(rowY[k] + jitter(random), 0.0, 1.0);
   }
   // a grid of the columns with about perRow of them per cell
   const int32_t side = std::max(
@@ -135,7 +140,6 @@ Instance GeometricSparseInstance(int32_t n, int32_t perRow, uint64_t seed) {
   }
   std::vector<int32_t> planted(n);
   std::iota(planted.begin(), planted.end(), 0);
-  std::shuffle(planted.begin(), planted.end(), random);
   auto distance = [&](int32_t i, int32_t j) {
     return static_cast<double>(std::llround(
         1e6 * std::hypot(rowX[i] - columnX[j], rowY[i] - columnY[j])));

@@ -203,8 +203,22 @@ void CheckAnswer(const AssignmentCase& input, int32_t returned,
   bool same = total == least;
   if constexpr (!std::is_same_v<Value, Wide>) {
     // float64 arithmetic on the costs, against the oracle's long double:
-    // agreement to a relative 1e-9 of the magnitudes summed
-    same = std::fabs(total - least) <= 1e-9L * (magnitudes + std::fabs(least));
+    // agreement to a relative 1e-9 of the magnitudes summed, or of the
+    // largest cost of the matrix when its magnitudes differ widely
+    Value scale = magnitudes + std::fabs(least);
+    if (input.mixedMagnitudes) {
+      for (int32_t i = 0; i < input.rows; ++i) {
+        for (int32_t j = 0; j < input.columns; ++j) {
+          Value cost{};
+          if (PairCost(input, i, j, cost)) {
+            scale =
+                std::max(scale, std::fabs(cost) * 64 *
+                                    (std::min(input.rows, input.columns) + 8));
+          }
+        }
+      }
+    }
+    same = std::fabs(total - least) <= 1e-9L * scale;
   }
   if (!same) {
     graphopt_fuzz::Fail(

@@ -915,6 +915,10 @@ AssignmentCase DecodeAssignment(const uint8_t* data, std::size_t size) {
       }
     }
   }
+  input.mixedMagnitudes = costs == AssignmentCosts::kExtremes ||
+                          costs == AssignmentCosts::kMixed ||
+                          costs == AssignmentCosts::kRawBits ||
+                          (cells > 0 && !fields.overrides.empty());
   if (cells > 0) {
     for (const AssignmentOverride& entry : fields.overrides) {
       const std::size_t k =

@@ -426,6 +426,10 @@ struct AssignmentCase {
   bool nullColumnOfRow = false;
   bool nullRowOfColumn = false;
   bool hostile = false;  // the call must return -1
+  // costs of very different magnitudes in one matrix (kExtremes, kMixed,
+  // kRawBits, overrides): float64 potentials resolve a difference only to
+  // the precision of the largest cost
+  bool mixedMagnitudes = false;
 
   bool Sparse() const {
     return form == AssignmentExport::kSparse ||
