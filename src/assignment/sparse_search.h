@@ -43,14 +43,29 @@ class SparseSearch {
     reached_.clear();
     scanned_.clear();
     heap_.clear();
+    ready_.clear();
     // the free row's own entries: which is least shows only in the heap
     Relax(costs, state, freeRow, Work{0}, false, Work{0});
     int32_t sink = UNMATCHED;
     Work least{};
-    while (!heap_.empty()) {
-      const auto [d, column] = PopLeast();
+    while (!ready_.empty() || !heap_.empty()) {
+      // the columns already known to lie at the least distance first
+      int32_t column = UNMATCHED;
+      Work d{};
+      if (!ready_.empty()) {
+        column = ready_.back();
+        ready_.pop_back();
+        d = columns_[column].distance;
+        if (columns_[column].mark != kReached) continue;
+      } else {
+        const HeapEntry entry = PopLeast();
+        column = entry.column;
+        d = entry.distance;
+        if (columns_[column].mark != kReached || d != columns_[column].distance) {
+          continue;
+        }
+      }
       Column& reached = columns_[column];
-      if (reached.mark != kReached || d != reached.distance) continue;
       least = d;
       if (rowOfColumn[column] == UNMATCHED) {
         sink = column;
@@ -129,11 +144,12 @@ class SparseSearch {
   }
 
   // Reaches the columns of `row` that are not scanned yet, at distance
-  // cost - potential - offset. With `endAtLeast`, returns a free column it
-  // reaches at no more than `least`, the distance being scanned: no path
-  // can end cheaper, so the search ends there (a tie the heap would settle
-  // later, after scanning other columns of the same distance). Else
-  // UNMATCHED.
+  // cost - potential - offset. With `endAtLeast`, a column reached at no
+  // more than `least`, the distance being scanned, is at the least distance
+  // already: a free one ends the search (returned; no path can end
+  // cheaper), another is scanned next without passing through the heap (a
+  // tight entry, common with integer costs). Returns UNMATCHED when the
+  // search goes on.
   template <typename Rows>
   int32_t Relax(const Rows& costs, AssignmentState<Work>& state, int32_t row,
                 Work offset, bool endAtLeast, Work least) {
@@ -150,8 +166,12 @@ class SparseSearch {
       }
       column.distance = d;
       state.predecessor[j] = row;
-      if (endAtLeast && d <= least && state.rowOfColumn[j] == UNMATCHED) {
-        sink = j;
+      if (endAtLeast && d <= least) {
+        if (state.rowOfColumn[j] == UNMATCHED) {
+          sink = j;
+        } else {
+          ready_.push_back(j);
+        }
         return;
       }
       Push(d, j);
@@ -171,6 +191,7 @@ class SparseSearch {
   std::vector<Column> columns_;   // indexed by column
   std::vector<int32_t> reached_;  // the columns reached in this search
   std::vector<int32_t> scanned_;  // the columns scanned, in order
+  std::vector<int32_t> ready_;    // reached at the least distance, to scan
   std::vector<HeapEntry> heap_;   // the reached columns, least first
 };
 
