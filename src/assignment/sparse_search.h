@@ -154,6 +154,11 @@ class SparseSearch {
   int32_t Relax(const Rows& costs, AssignmentState<Work>& state, int32_t row,
                 Work offset, bool endAtLeast, Work least) {
     int32_t sink = UNMATCHED;
+    // the records of the row's columns lie anywhere: ask for all of them
+    // before the first is needed
+    costs.ForEachEntry(row, [&](int32_t j, Work) {
+      __builtin_prefetch(&columns_[j]);
+    });
     costs.ForEachEntry(row, [&](int32_t j, Work cost) {
       Column& column = columns_[j];
       if (column.mark == kScanned || sink != UNMATCHED) return;
