@@ -43,7 +43,7 @@ lap "TSan"
 echo "== libFuzzer: ${fuzz_seconds} s per target"
 cmake --preset fuzz
 cmake --build --preset fuzz --parallel "$jobs"
-for target in perfect_matching hamiltonian_path potential_successors improve_path; do
+for target in perfect_matching hamiltonian_path potential_successors improve_path assignment; do
   # new inputs go to a scratch folder; the seed corpus in the tree is only read
   scratch="build-fuzz/corpus/${target}"
   artifacts="build-fuzz/artifacts/${target}"

@@ -181,6 +181,7 @@ void AugmentAlongPath(AssignmentState<Work>& state, int32_t freeRow,
 
 // Assigns every row of `costs` (the shorter side). Returns false when no
 // assignment exists. `Search` is the shortest path search: an object with
+// Start(state), called once before the searches, and
 // bool Augment(costs, state, freeRow).
 template <typename Rows, typename Work, typename Search>
 bool AssignShorterSide(const Rows& costs, AssignmentState<Work>& state,
@@ -195,6 +196,7 @@ bool AssignShorterSide(const Rows& costs, AssignmentState<Work>& state,
   int64_t steps = RowReductionSteps(costs.Rows());
   if (!AugmentRowReduction(costs, state, steps)) return false;
   CollectFreeRows(state);
+  search.Start(state);
   for (const int32_t row : state.freeRows) {
     if (!search.Augment(costs, state, row)) return false;
   }

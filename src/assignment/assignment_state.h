@@ -40,8 +40,10 @@ struct AssignmentState {
   // every free column of a rectangular problem keeps potential 0, the
   // largest.
   std::vector<Work> columnPotential;
-  // Indexed by column: its distance in the current shortest path search,
-  // Unreached until an entry reaches it (the dense search sets them all).
+  // Indexed by column: its distance in the current dense search (+inf, as
+  // Unreached, where only forbidden entries reach it). The sparse search
+  // keeps its distances, and from its first search on the potentials, in
+  // records of its own (sparse_search.h).
   std::vector<Work> distance;
   // Indexed by column: the row before it on its shortest path, UNMATCHED
   // when not reached. The column reduction keeps each column's cheapest row

@@ -89,52 +89,54 @@ class DenseRows {
 // The solver's own CSR copy of a sparse matrix: usable entries only (no
 // forbidden float entry), one per pair (the cheapest of repeated ones),
 // already negated when maximizing, and transposed when the matrix has more
-// rows than columns.
+// rows than columns. Each entry keeps its column beside its cost, so a scan
+// of a row reads one run of memory.
 template <typename Work>
 class SparseRows {
  public:
+  struct Entry {
+    int32_t column;
+    Work cost;
+  };
+
   SparseRows(int32_t rows, int32_t columns, std::vector<int32_t> rowStarts,
-             std::vector<int32_t> entryColumns, std::vector<Work> entryCosts)
+             std::vector<Entry> entries)
       : rows_(rows),
         columns_(columns),
         rowStarts_(std::move(rowStarts)),
-        entryColumns_(std::move(entryColumns)),
-        entryCosts_(std::move(entryCosts)) {}
+        entries_(std::move(entries)) {}
 
   int32_t Rows() const { return rows_; }
   int32_t Columns() const { return columns_; }
 
   template <typename Visit>
   void ForEachEntry(int32_t row, Visit&& visit) const {
-    const int32_t end = rowStarts_[row + 1];
-    for (int32_t k = rowStarts_[row]; k < end; ++k) {
-      visit(entryColumns_[k], entryCosts_[k]);
+    const Entry* const end = entries_.data() + rowStarts_[row + 1];
+    for (const Entry* entry = entries_.data() + rowStarts_[row]; entry != end;
+         ++entry) {
+      visit(entry->column, entry->cost);
     }
   }
 
   // The same entries column by column: the rows become the columns.
   SparseRows Transposed() const {
     std::vector<int32_t> starts(static_cast<std::size_t>(columns_) + 1, 0);
-    for (const int32_t j : entryColumns_) ++starts[j + 1];
+    for (const Entry& entry : entries_) ++starts[entry.column + 1];
     for (int32_t j = 0; j < columns_; ++j) starts[j + 1] += starts[j];
     std::vector<int32_t> next(starts.begin(), starts.end() - 1);
-    std::vector<int32_t> rowsOfEntries(entryColumns_.size());
-    std::vector<Work> costs(entryCosts_.size());
+    std::vector<Entry> transposed(entries_.size());
     for (int32_t i = 0; i < rows_; ++i) {
       for (int32_t k = rowStarts_[i]; k < rowStarts_[i + 1]; ++k) {
-        const int32_t at = next[entryColumns_[k]]++;
-        rowsOfEntries[at] = i;
-        costs[at] = entryCosts_[k];
+        transposed[next[entries_[k].column]++] = {i, entries_[k].cost};
       }
     }
     return SparseRows(columns_, rows_, std::move(starts),
-                      std::move(rowsOfEntries), std::move(costs));
+                      std::move(transposed));
   }
 
   Work CostAt(int32_t row, int32_t column) const {
-    const int32_t end = rowStarts_[row + 1];
-    for (int32_t k = rowStarts_[row]; k < end; ++k) {
-      if (entryColumns_[k] == column) return entryCosts_[k];
+    for (int32_t k = rowStarts_[row]; k < rowStarts_[row + 1]; ++k) {
+      if (entries_[k].column == column) return entries_[k].cost;
     }
     return Unreached<Work>();
   }
@@ -142,9 +144,8 @@ class SparseRows {
  private:
   int32_t rows_;
   int32_t columns_;
-  std::vector<int32_t> rowStarts_;     // rows + 1 offsets into the entries
-  std::vector<int32_t> entryColumns_;  // the column of every entry
-  std::vector<Work> entryCosts_;       // the cost of every entry
+  std::vector<int32_t> rowStarts_;  // rows + 1 offsets into the entries
+  std::vector<Entry> entries_;
 };
 
 }  // namespace graphopt

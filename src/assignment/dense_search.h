@@ -19,6 +19,10 @@
 namespace graphopt {
 
 struct DenseSearch {
+  // The potentials stay in the state: nothing to take over.
+  template <typename Work>
+  void Start(const AssignmentState<Work>&) {}
+
   // Finds a shortest augmenting path from `freeRow`, updates the potentials
   // of the columns scanned before the last least distance and flips the
   // path. Returns false when no free column can be reached: then no

@@ -90,15 +90,13 @@ template <typename Work, typename Cost>
 SparseRows<Work> CopyRows(const SparseCostMatrix<Cost>& matrix,
                           int32_t entries) {
   std::vector<int32_t> starts(static_cast<std::size_t>(matrix.rows) + 1, 0);
-  std::vector<int32_t> columns;
-  std::vector<Work> costs;
-  columns.reserve(static_cast<std::size_t>(entries));
-  costs.reserve(static_cast<std::size_t>(entries));
+  std::vector<typename SparseRows<Work>::Entry> usable;
+  usable.reserve(static_cast<std::size_t>(entries));
   // Indexed by column: where its entry of the current row was put, or an
   // earlier row's position (below the row's first), or -1
   std::vector<int32_t> placed(static_cast<std::size_t>(matrix.columns), -1);
   for (int32_t i = 0; i < matrix.rows; ++i) {
-    const int32_t first = static_cast<int32_t>(columns.size());
+    const int32_t first = static_cast<int32_t>(usable.size());
     for (int32_t k = matrix.rowStarts[i]; k < matrix.rowStarts[i + 1]; ++k) {
       Work cost = static_cast<Work>(matrix.costs[k]);
       if (matrix.maximize) cost = -cost;
@@ -108,17 +106,16 @@ SparseRows<Work> CopyRows(const SparseCostMatrix<Cost>& matrix,
       const int32_t j = matrix.columnIndices[k];
       const int32_t at = placed[j];
       if (at >= first) {
-        if (cost < costs[at]) costs[at] = cost;
+        if (cost < usable[at].cost) usable[at].cost = cost;
         continue;
       }
-      placed[j] = static_cast<int32_t>(columns.size());
-      columns.push_back(j);
-      costs.push_back(cost);
+      placed[j] = static_cast<int32_t>(usable.size());
+      usable.push_back({j, cost});
     }
-    starts[i + 1] = static_cast<int32_t>(columns.size());
+    starts[i + 1] = static_cast<int32_t>(usable.size());
   }
   return SparseRows<Work>(matrix.rows, matrix.columns, std::move(starts),
-                          std::move(columns), std::move(costs));
+                          std::move(usable));
 }
 
 template <typename Work, typename Cost>

@@ -24,41 +24,66 @@ template <typename Work>
 class SparseSearch {
  public:
   explicit SparseSearch(int32_t columns)
-      : mark_(static_cast<std::size_t>(columns), kUnreached) {}
+      : columns_(static_cast<std::size_t>(columns)) {}
+
+  // Takes the column potentials into the column records, where the
+  // searches keep them from now on (state.columnPotential is left as it
+  // was: nothing reads it after the searches).
+  void Start(const AssignmentState<Work>& state) {
+    for (std::size_t j = 0; j < columns_.size(); ++j) {
+      columns_[j].potential = state.columnPotential[j];
+    }
+  }
 
   // As DenseSearch::Augment.
   template <typename Rows>
   bool Augment(const Rows& costs, AssignmentState<Work>& state,
                int32_t freeRow) {
-    auto& distance = state.distance;
-    auto& potential = state.columnPotential;
     const auto& rowOfColumn = state.rowOfColumn;
     reached_.clear();
     scanned_.clear();
     heap_.clear();
-    Relax(costs, state, freeRow, Work{0});
+    ready_.clear();
+    // the free row's own entries: which is least shows only in the heap
+    Relax(costs, state, freeRow, Work{0}, false, Work{0});
     int32_t sink = UNMATCHED;
     Work least{};
-    while (!heap_.empty()) {
-      std::pop_heap(heap_.begin(), heap_.end(), Later);
-      const auto [d, column] = heap_.back();
-      heap_.pop_back();
-      if (mark_[column] != kReached || d != distance[column]) continue;
+    while (!ready_.empty() || !heap_.empty()) {
+      // the columns already known to lie at the least distance first
+      int32_t column = UNMATCHED;
+      Work d{};
+      if (!ready_.empty()) {
+        column = ready_.back();
+        ready_.pop_back();
+        d = columns_[column].distance;
+        if (columns_[column].mark != kReached) continue;
+      } else {
+        const HeapEntry entry = PopLeast();
+        column = entry.column;
+        d = entry.distance;
+        if (columns_[column].mark != kReached || d != columns_[column].distance) {
+          continue;
+        }
+      }
+      Column& reached = columns_[column];
       least = d;
       if (rowOfColumn[column] == UNMATCHED) {
         sink = column;
         break;
       }
-      mark_[column] = kScanned;
+      reached.mark = kScanned;
       scanned_.push_back(column);
       const int32_t row = rowOfColumn[column];
       // the row's distance offset: its own pair has reduced cost 0
-      const Work offset = costs.CostAt(row, column) - potential[column] - d;
-      Relax(costs, state, row, offset);
+      const Work offset = costs.CostAt(row, column) - reached.potential - d;
+      sink = Relax(costs, state, row, offset, true, d);
+      if (sink != UNMATCHED) break;
     }
-    for (const int32_t j : reached_) mark_[j] = kUnreached;
+    for (const int32_t j : reached_) columns_[j].mark = kUnreached;
     if (sink == UNMATCHED) return false;
-    for (const int32_t j : scanned_) potential[j] += distance[j] - least;
+    for (const int32_t j : scanned_) {
+      columns_[j].potential += columns_[j].distance - least;
+    }
     AugmentAlongPath(state, freeRow, sink);
     return true;
   }
@@ -66,41 +91,113 @@ class SparseSearch {
  private:
   enum : uint8_t { kUnreached = 0, kReached = 1, kScanned = 2 };
 
-  static bool Later(const std::pair<Work, int32_t>& a,
-                    const std::pair<Work, int32_t>& b) {
-    return a.first > b.first || (a.first == b.first && a.second > b.second);
+  struct HeapEntry {
+    Work distance;
+    int32_t column;
+  };
+
+  // Whether `a` comes out of the heap before `b`: the smaller distance,
+  // then the smaller column.
+  static bool Before(const HeapEntry& a, const HeapEntry& b) {
+    return a.distance < b.distance ||
+           (a.distance == b.distance && a.column < b.column);
+  }
+
+  // A four-ary heap: half the depth of a binary one, and the four children
+  // of an entry share a cache line or two.
+  static constexpr std::size_t kArity = 4;
+
+  void Push(Work distance, int32_t column) {
+    const HeapEntry entry{distance, column};
+    std::size_t at = heap_.size();
+    heap_.push_back(entry);
+    while (at > 0) {
+      const std::size_t parent = (at - 1) / kArity;
+      if (!Before(entry, heap_[parent])) break;
+      heap_[at] = heap_[parent];
+      at = parent;
+    }
+    heap_[at] = entry;
+  }
+
+  HeapEntry PopLeast() {
+    const HeapEntry least = heap_.front();
+    const HeapEntry last = heap_.back();
+    heap_.pop_back();
+    const std::size_t size = heap_.size();
+    if (size == 0) return least;
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t first = at * kArity + 1;
+      if (first >= size) break;
+      std::size_t best = first;
+      const std::size_t end = first + kArity < size ? first + kArity : size;
+      for (std::size_t child = first + 1; child < end; ++child) {
+        if (Before(heap_[child], heap_[best])) best = child;
+      }
+      if (!Before(heap_[best], last)) break;
+      heap_[at] = heap_[best];
+      at = best;
+    }
+    heap_[at] = last;
+    return least;
   }
 
   // Reaches the columns of `row` that are not scanned yet, at distance
-  // cost - potential - offset.
+  // cost - potential - offset. With `endAtLeast`, a column reached at no
+  // more than `least`, the distance being scanned, is at the least distance
+  // already: a free one ends the search (returned; no path can end
+  // cheaper), another is scanned next without passing through the heap (a
+  // tight entry, common with integer costs). Returns UNMATCHED when the
+  // search goes on.
   template <typename Rows>
-  void Relax(const Rows& costs, AssignmentState<Work>& state, int32_t row,
-             Work offset) {
-    auto& distance = state.distance;
-    const auto& potential = state.columnPotential;
+  int32_t Relax(const Rows& costs, AssignmentState<Work>& state, int32_t row,
+                Work offset, bool endAtLeast, Work least) {
+    int32_t sink = UNMATCHED;
+    // the records of the row's columns lie anywhere: ask for all of them
+    // before the first is needed
+    costs.ForEachEntry(row, [&](int32_t j, Work) {
+      __builtin_prefetch(&columns_[j]);
+    });
     costs.ForEachEntry(row, [&](int32_t j, Work cost) {
-      const uint8_t mark = mark_[j];
-      if (mark == kScanned) return;
-      const Work d = cost - potential[j] - offset;
-      if (mark == kUnreached) {
-        mark_[j] = kReached;
+      Column& column = columns_[j];
+      if (column.mark == kScanned || sink != UNMATCHED) return;
+      const Work d = cost - column.potential - offset;
+      if (column.mark == kUnreached) {
+        column.mark = kReached;
         reached_.push_back(j);
-      } else if (!(d < distance[j])) {
+      } else if (!(d < column.distance)) {
         return;
       }
-      distance[j] = d;
+      column.distance = d;
       state.predecessor[j] = row;
-      heap_.emplace_back(d, j);
-      std::push_heap(heap_.begin(), heap_.end(), Later);
+      if (endAtLeast && d <= least) {
+        if (state.rowOfColumn[j] == UNMATCHED) {
+          sink = j;
+        } else {
+          ready_.push_back(j);
+        }
+        return;
+      }
+      Push(d, j);
     });
+    return sink;
   }
 
-  // Indexed by column: kUnreached, kReached or kScanned in this search;
+  // What the searches know of a column, in one record so that reaching it
+  // touches one cache line: its potential, its distance (set once reached)
+  // and its mark, kUnreached, kReached or kScanned in this search and
   // kUnreached again between searches.
-  std::vector<uint8_t> mark_;
+  struct Column {
+    Work potential{};
+    Work distance{};
+    uint8_t mark = kUnreached;
+  };
+  std::vector<Column> columns_;   // indexed by column
   std::vector<int32_t> reached_;  // the columns reached in this search
   std::vector<int32_t> scanned_;  // the columns scanned, in order
-  std::vector<std::pair<Work, int32_t>> heap_;  // min-heap under Later
+  std::vector<int32_t> ready_;    // reached at the least distance, to scan
+  std::vector<HeapEntry> heap_;   // the reached columns, least first
 };
 
 }  // namespace graphopt

@@ -2,11 +2,16 @@
 #include "fuzz_support.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -714,6 +719,440 @@ MatrixCase DecodeMatrix(const uint8_t* data, std::size_t size) {
     }
   }
   return input;
+}
+
+// ---------------------------------------------------------------------------
+// Assignments
+
+double SpecialAssignmentFloat(uint32_t index) {
+  static constexpr double kInf = std::numeric_limits<double>::infinity();
+  static constexpr double kValues[] = {0.0,
+                                       -0.0,
+                                       1.0,
+                                       -1.0,
+                                       0.5,
+                                       3.0,
+                                       1e12,
+                                       -1e12,
+                                       1e300,
+                                       -1e300,
+                                       1e-300,
+                                       -1e-300,
+                                       DBL_MAX,
+                                       -DBL_MAX,
+                                       DBL_MIN,
+                                       4.9e-324,
+                                       kInf,
+                                       -kInf,
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       1.7e308};
+  return kValues[index % (sizeof(kValues) / sizeof(kValues[0]))];
+}
+
+int64_t SpecialAssignmentInteger(uint32_t index) {
+  static constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  static constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  static constexpr int64_t kValues[] = {0,
+                                        1,
+                                        -1,
+                                        kMin,
+                                        kMax,
+                                        kMin + 1,
+                                        kMax - 1,
+                                        int64_t{1} << 62,
+                                        -(int64_t{1} << 62),
+                                        (int64_t{1} << 53) + 1,
+                                        1000,
+                                        -1000,
+                                        int64_t{1} << 40};
+  return kValues[index % (sizeof(kValues) / sizeof(kValues[0]))];
+}
+
+namespace {
+
+template <typename Bytes, typename Fields>
+void TransferAssignment(Bytes& bytes, Fields& fields) {
+  bytes.Field(fields.shape);
+  bytes.Field(fields.rows);
+  bytes.Field(fields.columns);
+  bytes.Field(fields.detail);
+  bytes.Field(fields.seed);
+  for (std::size_t k = 0;
+       bytes.More(fields.overrides, k, kMaxAssignmentOverrides); ++k) {
+    auto& entry = fields.overrides[k];
+    bytes.Field(entry.row);
+    bytes.Field(entry.column);
+    bytes.Field(entry.value);
+  }
+}
+
+double AssignmentFloat(Rng& rng, AssignmentCosts costs) {
+  const double unit = static_cast<double>(rng.Next() >> 11) * 0x1p-53;
+  switch (costs) {
+    case AssignmentCosts::kTies:
+      return static_cast<double>(rng.Below(4));
+    case AssignmentCosts::kModerate:
+      return static_cast<double>(rng.Below(2001)) - 1000;
+    case AssignmentCosts::kUnit:
+      return unit;
+    case AssignmentCosts::kExtremes:
+      return SpecialAssignmentFloat(rng.Below(16));  // no infinity, no NaN
+    case AssignmentCosts::kTiny:
+      return unit * 1e-300;
+    case AssignmentCosts::kBigM:
+      return rng.Below(8) == 0 ? 1e12 : unit;
+    case AssignmentCosts::kMixed:
+      return (unit - 0.5) *
+             std::pow(10.0, static_cast<double>(rng.Below(601)) - 300);
+    case AssignmentCosts::kRawBits: {
+      const uint64_t bits = rng.Next();
+      double value = 0;
+      std::memcpy(&value, &bits, sizeof(value));
+      return value;
+    }
+  }
+  return 0;
+}
+
+int64_t AssignmentInteger(Rng& rng, AssignmentCosts costs) {
+  switch (costs) {
+    case AssignmentCosts::kTies:
+      return rng.Below(4);
+    case AssignmentCosts::kModerate:
+      return static_cast<int64_t>(rng.Below(2001)) - 1000;
+    case AssignmentCosts::kUnit:
+      return rng.Below(1u << 20);
+    case AssignmentCosts::kExtremes:
+      return SpecialAssignmentInteger(rng.Below(64));
+    case AssignmentCosts::kTiny:
+      return (int64_t{1} << 62) - static_cast<int64_t>(rng.Below(100));
+    case AssignmentCosts::kBigM:
+      return rng.Below(8) == 0 ? 1000000000000000 : rng.Below(1001);
+    case AssignmentCosts::kMixed:
+    case AssignmentCosts::kRawBits:
+      return static_cast<int64_t>(rng.Next());
+  }
+  return 0;
+}
+
+}  // namespace
+
+AssignmentBytes ReadAssignmentBytes(const uint8_t* data, std::size_t size) {
+  AssignmentBytes fields;
+  ByteReader bytes(data, size);
+  TransferAssignment(bytes, fields);
+  return fields;
+}
+
+std::vector<uint8_t> WriteAssignmentBytes(const AssignmentBytes& fields) {
+  ByteWriter bytes;
+  TransferAssignment(bytes, fields);
+  return std::move(bytes).bytes();
+}
+
+std::string AssignmentCase::Describe() const {
+  static const char* const kForms[] = {
+      "MinimumCostAssignment", "MinimumCostSparseAssignment",
+      "MinimumCostAssignmentInt64", "MinimumCostSparseAssignmentInt64"};
+  std::string text = std::string(kForms[static_cast<int>(form)]) +
+                     ": rows = " + std::to_string(rows) +
+                     ", columns = " + std::to_string(columns) +
+                     (maximize ? ", maximize" : "") + ", costs = {";
+  char buffer[40];
+  const std::size_t count = Integer() ? integerCosts.size() : floatCosts.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (Integer()) {
+      std::snprintf(buffer, sizeof(buffer), "%lld",
+                    static_cast<long long>(integerCosts[k]));
+    } else {
+      std::snprintf(buffer, sizeof(buffer), "%.17g", floatCosts[k]);
+    }
+    text += (k ? ", " : "") + std::string(present[k] ? "" : "absent ") + buffer;
+  }
+  text += "}";
+  if (Sparse()) {
+    text += ", rowStarts = " + IntList(rowStarts.data(), rowStarts.size()) +
+            ", columnIndices = " +
+            IntList(columnIndices.data(), columnIndices.size());
+  }
+  if (nullCosts) text += ", costs passed as nullptr";
+  if (nullColumnOfRow) text += ", columnOfRow = nullptr";
+  if (nullRowOfColumn) text += ", rowOfColumn = nullptr";
+  return text;
+}
+
+AssignmentCase DecodeAssignment(const uint8_t* data, std::size_t size) {
+  const AssignmentBytes fields = ReadAssignmentBytes(data, size);
+  AssignmentCase input;
+  input.form = static_cast<AssignmentExport>(Bits(fields.shape, 0, 2));
+  input.maximize = (fields.shape & 4) != 0;
+  const auto costs = static_cast<AssignmentCosts>(Bits(fields.shape, 3, 3));
+  input.rows = fields.rows % (kMaxAssignmentSide + 1);
+  input.columns = fields.columns % (kMaxAssignmentSide + 1);
+  Rng rng(fields.seed * 0x9E3779B97F4A7C15ull + fields.shape);
+  const std::size_t cells =
+      static_cast<std::size_t>(input.rows) * input.columns;
+  input.present.assign(cells, 1);
+  for (std::size_t k = 0; k < cells; ++k) {
+    if (input.Integer()) {
+      input.integerCosts.push_back(AssignmentInteger(rng, costs));
+    } else {
+      input.floatCosts.push_back(AssignmentFloat(rng, costs));
+    }
+  }
+  const double forbidden = input.maximize
+                               ? -std::numeric_limits<double>::infinity()
+                               : std::numeric_limits<double>::infinity();
+  if ((fields.shape & kForbidsPairs) != 0) {
+    for (std::size_t k = 0; k < cells; ++k) {
+      if (rng.Below(256) >= fields.detail) continue;
+      // the dense float64 form forbids with the infinity; the sparse forms
+      // mostly leave the entry out
+      if (!input.Integer() && (!input.Sparse() || rng.Below(4) == 0)) {
+        input.floatCosts[k] = forbidden;
+      } else if (input.Sparse()) {
+        input.present[k] = 0;
+      }
+    }
+  }
+  input.mixedMagnitudes = costs == AssignmentCosts::kExtremes ||
+                          costs == AssignmentCosts::kMixed ||
+                          costs == AssignmentCosts::kRawBits ||
+                          (cells > 0 && !fields.overrides.empty());
+  if (cells > 0) {
+    for (const AssignmentOverride& entry : fields.overrides) {
+      const std::size_t k =
+          static_cast<std::size_t>(entry.row % input.rows) * input.columns +
+          entry.column % input.columns;
+      input.present[k] = 1;
+      if (input.Integer()) {
+        input.integerCosts[k] = SpecialAssignmentInteger(entry.value);
+      } else {
+        input.floatCosts[k] = SpecialAssignmentFloat(entry.value);
+      }
+    }
+  }
+  if (input.Sparse()) {
+    // the entries of each row, optionally shuffled and with costlier
+    // repeats (the cheapest counts; the largest when maximizing)
+    const bool repeats = (fields.detail & 1) != 0;
+    input.rowStarts.push_back(0);
+    for (int32_t i = 0; i < input.rows; ++i) {
+      const std::size_t first = input.columnIndices.size();
+      for (int32_t j = 0; j < input.columns; ++j) {
+        const std::size_t k = static_cast<std::size_t>(i) * input.columns + j;
+        if (!input.present[k]) continue;
+        const int copies = repeats && rng.Below(3) == 0 ? 2 : 1;
+        for (int copy = 0; copy < copies; ++copy) {
+          input.columnIndices.push_back(j);
+          if (input.Integer()) {
+            int64_t value = input.integerCosts[k];
+            if (copy == 1) {
+              if (input.maximize &&
+                  value > std::numeric_limits<int64_t>::min()) {
+                --value;
+              } else if (!input.maximize &&
+                         value < std::numeric_limits<int64_t>::max()) {
+                ++value;
+              }
+            }
+            input.entryIntegerCosts.push_back(value);
+          } else {
+            double value = input.floatCosts[k];
+            // a repeat of the forbidding infinity, or a worse finite cost
+            if (copy == 1 && std::isfinite(value)) value = forbidden;
+            input.entryFloatCosts.push_back(value);
+          }
+        }
+      }
+      if (repeats) {
+        for (std::size_t k = input.columnIndices.size(); k > first + 1; --k) {
+          const std::size_t other =
+              first + rng.Below(static_cast<uint32_t>(k - first));
+          std::swap(input.columnIndices[k - 1], input.columnIndices[other]);
+          if (input.Integer()) {
+            std::swap(input.entryIntegerCosts[k - 1],
+                      input.entryIntegerCosts[other]);
+          } else {
+            std::swap(input.entryFloatCosts[k - 1],
+                      input.entryFloatCosts[other]);
+          }
+        }
+      }
+      input.rowStarts.push_back(
+          static_cast<int32_t>(input.columnIndices.size()));
+    }
+  }
+  if ((fields.shape & kHostileCall) == 0) return input;
+  input.hostile = true;
+  auto hostility = static_cast<AssignmentHostility>(fields.detail % 8);
+  const bool entries =
+      input.Sparse() ? !input.columnIndices.empty() : cells > 0;
+  // a hostility the shape cannot carry turns into one it can
+  if (!input.Sparse() &&
+      (hostility == AssignmentHostility::kFirstRowStart ||
+       hostility == AssignmentHostility::kDecreasingStarts ||
+       hostility == AssignmentHostility::kColumnOutOfRange)) {
+    hostility = AssignmentHostility::kNegativeRows;
+  }
+  if (!entries && (hostility == AssignmentHostility::kNullCosts ||
+                   hostility == AssignmentHostility::kInvalidCost ||
+                   hostility == AssignmentHostility::kColumnOutOfRange)) {
+    hostility = AssignmentHostility::kNegativeColumns;
+  }
+  if (hostility == AssignmentHostility::kDecreasingStarts && input.rows == 0) {
+    hostility = AssignmentHostility::kFirstRowStart;
+  }
+  if (hostility == AssignmentHostility::kNullOutput && input.rows == 0 &&
+      input.columns == 0) {
+    hostility = AssignmentHostility::kNegativeRows;
+  }
+  switch (hostility) {
+    case AssignmentHostility::kNegativeRows:
+      input.rows =
+          -1 - static_cast<int32_t>(rng.Below(3)) * (INT32_MAX_VALUE / 2);
+      break;
+    case AssignmentHostility::kNegativeColumns:
+      input.columns = rng.Below(2) == 0 ? -1 : INT32_MIN_VALUE;
+      break;
+    case AssignmentHostility::kNullCosts:
+      input.nullCosts = true;
+      break;
+    case AssignmentHostility::kInvalidCost:
+      if (input.Integer()) {
+        if (input.Sparse()) {
+          input.columnIndices[rng.Below(static_cast<uint32_t>(
+              input.columnIndices.size()))] = input.columns;
+        } else {
+          input.rows = -1;
+        }
+      } else {
+        const double bad = rng.Below(2) == 0
+                               ? std::numeric_limits<double>::quiet_NaN()
+                               : -forbidden;
+        auto& target =
+            input.Sparse() ? input.entryFloatCosts : input.floatCosts;
+        target[rng.Below(static_cast<uint32_t>(target.size()))] = bad;
+      }
+      break;
+    case AssignmentHostility::kFirstRowStart:
+      input.rowStarts[0] = rng.Below(2) == 0 ? 1 : -1;
+      break;
+    case AssignmentHostility::kDecreasingStarts: {
+      const std::size_t at = 1 + rng.Below(static_cast<uint32_t>(input.rows));
+      input.rowStarts[at] = input.rowStarts[at - 1] - 1;
+      break;
+    }
+    case AssignmentHostility::kColumnOutOfRange:
+      input.columnIndices[rng.Below(
+          static_cast<uint32_t>(input.columnIndices.size()))] =
+          rng.Below(2) == 0 ? input.columns : -1;
+      break;
+    case AssignmentHostility::kNullOutput:
+      if (input.rows > 0 && (input.columns == 0 || rng.Below(2) == 0)) {
+        input.nullColumnOfRow = true;
+      } else {
+        input.nullRowOfColumn = true;
+      }
+      break;
+  }
+  return input;
+}
+
+int32_t CallAssignmentExport(const AssignmentCase& input,
+                             std::vector<int32_t>& columnOfRow,
+                             std::vector<int32_t>& rowOfColumn,
+                             const uint8_t* data, std::size_t size) {
+  static auto* const dense =
+      Export<std::remove_pointer_t<decltype(&MinimumCostAssignment)>>(
+          "MinimumCostAssignment");
+  static auto* const sparse =
+      Export<std::remove_pointer_t<decltype(&MinimumCostSparseAssignment)>>(
+          "MinimumCostSparseAssignment");
+  static auto* const denseInt64 =
+      Export<std::remove_pointer_t<decltype(&MinimumCostAssignmentInt64)>>(
+          "MinimumCostAssignmentInt64");
+  static auto* const sparseInt64 = Export<
+      std::remove_pointer_t<decltype(&MinimumCostSparseAssignmentInt64)>>(
+      "MinimumCostSparseAssignmentInt64");
+  static constexpr int32_t kUntouched = 0x5EEDF00D;
+  // fresh copies of exactly the sizes read
+  std::vector<double> floats(input.Sparse() ? input.entryFloatCosts
+                                            : input.floatCosts);
+  std::vector<int64_t> integers(input.Sparse() ? input.entryIntegerCosts
+                                               : input.integerCosts);
+  std::vector<int32_t> starts(input.rowStarts);
+  std::vector<int32_t> indices(input.columnIndices);
+  columnOfRow.assign(input.rows > 0 ? static_cast<std::size_t>(input.rows) : 0,
+                     kUntouched);
+  rowOfColumn.assign(
+      input.columns > 0 ? static_cast<std::size_t>(input.columns) : 0,
+      kUntouched);
+  int32_t* rowsOut = input.nullColumnOfRow || columnOfRow.empty()
+                         ? nullptr
+                         : columnOfRow.data();
+  int32_t* columnsOut = input.nullRowOfColumn || rowOfColumn.empty()
+                            ? nullptr
+                            : rowOfColumn.data();
+  const double* floatData =
+      input.nullCosts || floats.empty() ? nullptr : floats.data();
+  const int64_t* integerData =
+      input.nullCosts || integers.empty() ? nullptr : integers.data();
+  const int32_t* startData = starts.empty() ? nullptr : starts.data();
+  const int32_t* indexData = indices.empty() ? nullptr : indices.data();
+  const int32_t maximize = input.maximize ? 1 : 0;
+  int32_t returned = 0;
+  switch (input.form) {
+    case AssignmentExport::kDense:
+      returned = dense(input.rows, input.columns, floatData, maximize, rowsOut,
+                       columnsOut);
+      break;
+    case AssignmentExport::kSparse:
+      returned = sparse(input.rows, input.columns, startData, indexData,
+                        floatData, maximize, rowsOut, columnsOut);
+      break;
+    case AssignmentExport::kDenseInt64:
+      returned = denseInt64(input.rows, input.columns, integerData, maximize,
+                            rowsOut, columnsOut);
+      break;
+    case AssignmentExport::kSparseInt64:
+      returned = sparseInt64(input.rows, input.columns, startData, indexData,
+                             integerData, maximize, rowsOut, columnsOut);
+      break;
+  }
+  if (returned < -2 || returned > 1) {
+    Fail("returned " + std::to_string(returned) + ", not -2 .. 1",
+         input.Describe(), data, size);
+  }
+  if (returned == -2) {
+    Fail("ran out of memory on a small input", input.Describe(), data, size);
+  }
+  if (input.hostile && returned != -1) {
+    Fail("a hostile call returned " + std::to_string(returned) + ", not -1",
+         input.Describe(), data, size);
+  }
+  const bool inputsKept =
+      starts == input.rowStarts && indices == input.columnIndices &&
+      integers ==
+          (input.Sparse() ? input.entryIntegerCosts : input.integerCosts) &&
+      (floats.empty() ||
+       std::memcmp(
+           floats.data(),
+           (input.Sparse() ? input.entryFloatCosts : input.floatCosts).data(),
+           floats.size() * sizeof(double)) == 0);
+  if (!inputsKept)
+    Fail("the call wrote into its inputs", input.Describe(), data, size);
+  if (returned != 1) {
+    const auto untouched = [](const std::vector<int32_t>& buffer) {
+      return std::all_of(buffer.begin(), buffer.end(),
+                         [](int32_t value) { return value == kUntouched; });
+    };
+    if (!untouched(columnOfRow) || !untouched(rowOfColumn)) {
+      Fail("returned " + std::to_string(returned) + " but wrote an output",
+           input.Describe(), data, size);
+    }
+  }
+  return returned;
 }
 
 }  // namespace graphopt_fuzz

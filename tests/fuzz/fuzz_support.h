@@ -324,6 +324,136 @@ struct MatrixCase {
 
 MatrixCase DecodeMatrix(const uint8_t* data, std::size_t size);
 
+// ---------------------------------------------------------------------------
+// The assignment layout, read by the assignment target.
+//
+//   byte 0   bits 0-1 the export (AssignmentExport), bit 2 maximize, bits
+//            3-5 the costs (AssignmentCosts), bit 6 forbids pairs (dense
+//            float64: the infinity of the direction; sparse: no entry, or
+//            for float64 sometimes that infinity), bit 7 a hostile call
+//            (AssignmentHostility, from byte 3) instead
+//   byte 1   rows, modulo kMaxAssignmentSide + 1
+//   byte 2   columns, modulo kMaxAssignmentSide + 1
+//   byte 3   how many pairs are forbidden (byte / 256 of them), or which
+//            hostility; its low bit also makes the sparse arrays carry a
+//            costlier repeat of some entries, in shuffled order
+//   bytes 4-7  seed, little-endian
+//   then     overrides of 3 bytes (row, column, value): the cost of pair
+//            (row % rows, column % columns) becomes SpecialAssignmentValue
+//            (value), and the pair is usable in the sparse form
+
+enum class AssignmentExport : uint8_t {
+  kDense = 0,
+  kSparse = 1,
+  kDenseInt64 = 2,
+  kSparseInt64 = 3,
+};
+
+enum class AssignmentCosts : uint8_t {
+  kTies = 0,      // 0 .. 3
+  kModerate = 1,  // -1000 .. 1000
+  kUnit = 2,      // floats in [0, 1); int64 0 .. 2^20
+  kExtremes = 3,  // the special values below
+  kTiny = 4,      // about 1e-300; int64 near 2^62
+  kBigM = 5,      // [0, 1) with some 1e12; int64 0 .. 1000 with 10^15
+  kMixed = 6,     // 10^-300 .. 10^300 of both signs; any int64
+  kRawBits = 7,   // any 64-bit pattern: NaN and infinities included
+};
+
+enum class AssignmentHostility : uint8_t {
+  kNegativeRows = 0,
+  kNegativeColumns = 1,
+  kNullCosts = 2,
+  kInvalidCost = 3,       // NaN or the wrong infinity (float64), else a
+                          // bad column index
+  kFirstRowStart = 4,     // sparse: rowStarts[0] != 0 (dense: kNullCosts)
+  kDecreasingStarts = 5,  // sparse: a row start below the one before
+  kColumnOutOfRange = 6,  // sparse: an index at columns or below 0
+  kNullOutput = 7,        // a null columnOfRow or rowOfColumn
+};
+
+inline constexpr int32_t kMaxAssignmentSide = 24;
+inline constexpr std::size_t kMaxAssignmentOverrides = 64;
+inline constexpr uint8_t kForbidsPairs = 0x40;
+inline constexpr uint8_t kHostileCall = 0x80;
+
+constexpr uint8_t AssignmentShape(AssignmentExport form, AssignmentCosts costs,
+                                  bool maximize = false, uint8_t flags = 0) {
+  return static_cast<uint8_t>(static_cast<unsigned>(form) |
+                              (maximize ? 4u : 0u) |
+                              static_cast<unsigned>(costs) << 3 | flags);
+}
+
+// The values an override or the kExtremes costs take: index % their count.
+double SpecialAssignmentFloat(uint32_t index);
+int64_t SpecialAssignmentInteger(uint32_t index);
+
+struct AssignmentOverride {
+  uint8_t row = 0;
+  uint8_t column = 0;
+  uint8_t value = 0;
+};
+
+struct AssignmentBytes {
+  uint8_t shape = 0;
+  uint8_t rows = 0;
+  uint8_t columns = 0;
+  uint8_t detail = 0;
+  uint32_t seed = 0;
+  std::vector<AssignmentOverride> overrides;
+};
+
+AssignmentBytes ReadAssignmentBytes(const uint8_t* data, std::size_t size);
+std::vector<uint8_t> WriteAssignmentBytes(const AssignmentBytes& fields);
+
+// What a host passes to an assignment export, decoded from the bytes.
+struct AssignmentCase {
+  AssignmentExport form = AssignmentExport::kDense;
+  int32_t rows = 0;
+  int32_t columns = 0;
+  bool maximize = false;
+  // the matrix, row-major: the value of every pair and whether the sparse
+  // form has an entry for it (the dense form reads every value)
+  std::vector<double> floatCosts;
+  std::vector<int64_t> integerCosts;
+  std::vector<char> present;
+  // the arrays passed, for the sparse exports
+  std::vector<int32_t> rowStarts;
+  std::vector<int32_t> columnIndices;
+  std::vector<double> entryFloatCosts;
+  std::vector<int64_t> entryIntegerCosts;
+  bool nullCosts = false;
+  bool nullColumnOfRow = false;
+  bool nullRowOfColumn = false;
+  bool hostile = false;  // the call must return -1
+  // costs of very different magnitudes in one matrix (kExtremes, kMixed,
+  // kRawBits, overrides): float64 potentials resolve a difference only to
+  // the precision of the largest cost
+  bool mixedMagnitudes = false;
+
+  bool Sparse() const {
+    return form == AssignmentExport::kSparse ||
+           form == AssignmentExport::kSparseInt64;
+  }
+  bool Integer() const {
+    return form == AssignmentExport::kDenseInt64 ||
+           form == AssignmentExport::kSparseInt64;
+  }
+  std::string Describe() const;
+};
+
+AssignmentCase DecodeAssignment(const uint8_t* data, std::size_t size);
+
+// Calls the export the case names, resolved by name, with buffers of exactly
+// the sizes the contract names, and checks what every call must do: return
+// one of the four codes, -1 for a hostile call, write both buffers only on
+// 1 and leave the inputs as they were. Returns the return value; the
+// buffers hold what the call left.
+int32_t CallAssignmentExport(const AssignmentCase& input,
+                             std::vector<int32_t>& columnOfRow,
+                             std::vector<int32_t>& rowOfColumn,
+                             const uint8_t* data, std::size_t size);
+
 }  // namespace graphopt_fuzz
 
 #endif  // GRAPHOPT_TESTS_FUZZ_FUZZ_SUPPORT_H

@@ -233,6 +233,95 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> MatrixSeeds() {
   };
 }
 
+std::vector<uint8_t> Assignment(
+    uint8_t shape, uint8_t rows, uint8_t columns, uint8_t detail, uint32_t seed,
+    std::vector<AssignmentOverride> overrides = {}) {
+  return WriteAssignmentBytes(
+      {shape, rows, columns, detail, seed, std::move(overrides)});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> AssignmentSeeds() {
+  using E = AssignmentExport;
+  using C = AssignmentCosts;
+  using H = AssignmentHostility;
+  const auto hostile = [](E form, H hostility, uint8_t rows, uint8_t columns) {
+    return Assignment(AssignmentShape(form, C::kModerate, false, kHostileCall),
+                      rows, columns, static_cast<uint8_t>(hostility), 1);
+  };
+  return {
+      {"dense_square_ties",
+       Assignment(AssignmentShape(E::kDense, C::kTies), 12, 12, 0, 1)},
+      {"dense_wide_unit",
+       Assignment(AssignmentShape(E::kDense, C::kUnit), 8, 24, 0, 2)},
+      {"dense_tall_unit_maximize",
+       Assignment(AssignmentShape(E::kDense, C::kUnit, true), 24, 8, 0, 3)},
+      {"dense_forbidden_half",
+       Assignment(
+           AssignmentShape(E::kDense, C::kModerate, false, kForbidsPairs), 16,
+           16, 128, 4)},
+      {"dense_mostly_forbidden_maximize",
+       Assignment(AssignmentShape(E::kDense, C::kTies, true, kForbidsPairs), 10,
+                  14, 230, 5)},
+      {"dense_big_m",
+       Assignment(AssignmentShape(E::kDense, C::kBigM), 20, 20, 0, 6)},
+      {"dense_tiny",
+       Assignment(AssignmentShape(E::kDense, C::kTiny), 15, 18, 0, 7)},
+      {"dense_mixed_magnitudes",
+       Assignment(AssignmentShape(E::kDense, C::kMixed), 18, 15, 0, 8)},
+      {"dense_extremes",
+       Assignment(AssignmentShape(E::kDense, C::kExtremes), 9, 9, 0, 9)},
+      {"dense_raw_bits",
+       Assignment(AssignmentShape(E::kDense, C::kRawBits), 3, 3, 0, 10)},
+      {"dense_special_overrides",
+       Assignment(AssignmentShape(E::kDense, C::kUnit), 4, 5, 0, 11,
+                  {{0, 0, 16}, {1, 1, 12}, {2, 2, 13}, {3, 3, 6}, {0, 4, 19}})},
+      {"dense_nan_override", Assignment(AssignmentShape(E::kDense, C::kUnit), 3,
+                                        3, 0, 12, {{1, 2, 18}})},
+      {"dense_empty_rows",
+       Assignment(AssignmentShape(E::kDense, C::kUnit), 0, 5, 0, 13)},
+      {"sparse_forbidden_repeats",
+       Assignment(
+           AssignmentShape(E::kSparse, C::kModerate, false, kForbidsPairs), 20,
+           20, 181, 14)},
+      {"sparse_wide_sparse",
+       Assignment(AssignmentShape(E::kSparse, C::kUnit, false, kForbidsPairs),
+                  10, 24, 200, 15)},
+      {"sparse_tall_maximize",
+       Assignment(AssignmentShape(E::kSparse, C::kTies, true, kForbidsPairs),
+                  24, 9, 151, 16)},
+      {"sparse_no_entries",
+       Assignment(AssignmentShape(E::kSparse, C::kUnit, false, kForbidsPairs),
+                  6, 6, 255, 17)},
+      {"sparse_int64_ends",
+       Assignment(
+           AssignmentShape(E::kSparseInt64, C::kExtremes, false, kForbidsPairs),
+           14, 14, 101, 18)},
+      {"dense_int64_ends_maximize",
+       Assignment(AssignmentShape(E::kDenseInt64, C::kExtremes, true), 12, 10,
+                  0, 19)},
+      {"dense_int64_any",
+       Assignment(AssignmentShape(E::kDenseInt64, C::kMixed), 16, 16, 0, 20)},
+      {"dense_int64_near_2_62",
+       Assignment(AssignmentShape(E::kDenseInt64, C::kTiny), 20, 22, 0, 21)},
+      {"sparse_int64_ties_repeats",
+       Assignment(
+           AssignmentShape(E::kSparseInt64, C::kTies, true, kForbidsPairs), 18,
+           12, 77, 22)},
+      {"negative_rows", hostile(E::kDense, H::kNegativeRows, 3, 3)},
+      {"negative_columns_sparse",
+       hostile(E::kSparse, H::kNegativeColumns, 3, 3)},
+      {"null_costs", hostile(E::kDenseInt64, H::kNullCosts, 4, 4)},
+      {"invalid_cost", hostile(E::kDense, H::kInvalidCost, 4, 6)},
+      {"invalid_sparse_cost", hostile(E::kSparse, H::kInvalidCost, 6, 4)},
+      {"first_row_start", hostile(E::kSparseInt64, H::kFirstRowStart, 3, 3)},
+      {"decreasing_row_starts",
+       hostile(E::kSparse, H::kDecreasingStarts, 5, 5)},
+      {"column_out_of_range",
+       hostile(E::kSparseInt64, H::kColumnOutOfRange, 5, 7)},
+      {"null_output", hostile(E::kDense, H::kNullOutput, 4, 2)},
+  };
+}
+
 std::vector<Seed> Seeds() {
   std::vector<Seed> seeds;
   for (const char* target : {"perfect_matching", "hamiltonian_path"}) {
@@ -243,6 +332,9 @@ std::vector<Seed> Seeds() {
   }
   for (auto& [name, bytes] : ImproveSeeds()) {
     seeds.push_back({"improve_path", name, bytes});
+  }
+  for (auto& [name, bytes] : AssignmentSeeds()) {
+    seeds.push_back({"assignment", name, bytes});
   }
   return seeds;
 }

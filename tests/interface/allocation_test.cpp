@@ -175,7 +175,7 @@ SweepCase AssignmentCase(std::string name, int32_t rows, int32_t columns,
       if (sparse && (i + 2 * j) % 3 == 1 && i != j) continue;
       if (usableColumns >= 0 && j >= usableColumns) continue;
       costs.push_back(cost);
-      integers.push_back(static_cast<int64_t>(cost) + offset);
+      if (int64) integers.push_back(static_cast<int64_t>(cost) + offset);
       indices.push_back(j);
     }
     starts.push_back(static_cast<int32_t>(indices.size()));
