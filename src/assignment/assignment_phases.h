@@ -57,8 +57,9 @@ bool ReduceColumns(const Rows& costs, AssignmentState<Work>& state) {
     });
   }
   state.cheapestColumnCount.assign(static_cast<std::size_t>(costs.Rows()), 0);
-  // the last columns first, as the method has it
-  for (int32_t j = columns - 1; j >= 0; --j) {
+  // the first columns first, so that among equal costs row i tends to
+  // keep column i (a constant matrix is assigned along its diagonal)
+  for (int32_t j = 0; j < columns; ++j) {
     const int32_t i = cheapestRow[j];
     if (i == UNMATCHED) return false;
     if (state.cheapestColumnCount[i]++ == 0) Assign(state, i, j);
@@ -110,6 +111,8 @@ bool AugmentRowReduction(const Rows& costs, AssignmentState<Work>& state,
       Work second = Unreached<Work>();
       int32_t leastColumn = UNMATCHED;
       int32_t secondColumn = UNMATCHED;
+      // the first free column of the least reduced cost, if any
+      int32_t freeLeastColumn = UNMATCHED;
       costs.ForEachEntry(i, [&](int32_t j, Work cost) {
         const Work reduced = cost - potential[j];
         if (reduced < second) {
@@ -121,7 +124,12 @@ bool AugmentRowReduction(const Rows& costs, AssignmentState<Work>& state,
             secondColumn = leastColumn;
             least = reduced;
             leastColumn = j;
+            freeLeastColumn = UNMATCHED;
           }
+        }
+        if (reduced == least && freeLeastColumn == UNMATCHED &&
+            state.rowOfColumn[j] == UNMATCHED) {
+          freeLeastColumn = j;
         }
       });
       if (leastColumn == UNMATCHED) return false;
@@ -133,10 +141,16 @@ bool AugmentRowReduction(const Rows& costs, AssignmentState<Work>& state,
         // row i's least reduced cost becomes `second`, at its own column
         potential[column] -= second - least;
       } else if (displaced != UNMATCHED) {
-        // a tie: take the other column of the least reduced cost instead;
+        // a tie: take a free column of the least reduced cost, which ends
+        // the chain of displacements, else the other column of that cost;
         // a row whose only column is taken waits for its search
-        if (!hasSecond) continue;
-        column = secondColumn;
+        if (freeLeastColumn != UNMATCHED) {
+          column = freeLeastColumn;
+        } else if (hasSecond) {
+          column = secondColumn;
+        } else {
+          continue;
+        }
         displaced = state.rowOfColumn[column];
       }
       if (displaced != UNMATCHED) {

@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assignment_problems.h"
@@ -199,7 +200,7 @@ void CheckAgainstBruteForce(const AssignmentExports& exports,
           const auto best = BruteForceTotal(p);
           std::vector<std::pair<std::string, graphopt_test::Answer>> answers;
           if (allPresent) answers.emplace_back("dense", SolveDense(exports, p));
-          const uint32_t seed = random();
+          const uint32_t seed = static_cast<uint32_t>(random());
           answers.emplace_back("sparse",
                                SolveSparse(exports, p, ToCsr(p, seed, false)));
           answers.emplace_back(
@@ -235,12 +236,49 @@ TEST_P(BruteForce, IntegerCosts) {
   CheckAgainstBruteForce(GetParam(), IntegerFamilies());
 }
 
+// Among equal totals row i keeps column i where it can: a constant square
+// matrix is assigned along its diagonal in every form, as SciPy's users
+// expect (its test_constant_cost_matrix), and a wide one assigns its first
+// columns. The tie-break of the column reduction and of the row reduction
+// decides this; any other optimum would pass the brute-force check above.
+TEST_P(BruteForce, ConstantMatricesAreAssignedAlongTheDiagonal) {
+  const AssignmentExports& exports = GetParam();
+  for (const auto& [rows, columns] : std::vector<std::pair<int32_t, int32_t>>{
+           {1, 1}, {2, 2}, {8, 8}, {3, 5}, {20, 20}}) {
+    const std::size_t size = static_cast<std::size_t>(rows) * columns;
+    const auto floats = graphopt_test::MakeProblem<double>(
+        rows, columns, std::vector<double>(size, 2.5));
+    const auto integers = graphopt_test::MakeProblem<int64_t>(
+        rows, columns, std::vector<int64_t>(size, -7));
+    std::vector<int32_t> diagonal(static_cast<std::size_t>(rows));
+    for (int32_t i = 0; i < rows; ++i)
+      diagonal[static_cast<std::size_t>(i)] = i;
+    const std::string shape =
+        std::to_string(rows) + " x " + std::to_string(columns);
+    EXPECT_EQ(graphopt_test::SolveDense(exports, floats).columnOfRow, diagonal)
+        << "dense float " << shape;
+    EXPECT_EQ(graphopt_test::SolveDense(exports, integers).columnOfRow,
+              diagonal)
+        << "dense int64 " << shape;
+    EXPECT_EQ(graphopt_test::SolveSparse(exports, floats,
+                                         graphopt_test::ToCsr(floats))
+                  .columnOfRow,
+              diagonal)
+        << "sparse float " << shape;
+    EXPECT_EQ(graphopt_test::SolveSparse(exports, integers,
+                                         graphopt_test::ToCsr(integers))
+                  .columnOfRow,
+              diagonal)
+        << "sparse int64 " << shape;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Routes, BruteForce,
     testing::Values(graphopt_test::LinkedExports(),
                     graphopt_test::LoadedExports()),
-    [](const testing::TestParamInfo<AssignmentExports>& info) {
-      return std::string(info.param.route);
+    [](const testing::TestParamInfo<AssignmentExports>& route) {
+      return std::string(route.param.route);
     });
 
 }  // namespace
