@@ -22,6 +22,7 @@
 namespace graphopt_test {
 
 __extension__ typedef __int128 Wide;
+__extension__ typedef unsigned __int128 UnsignedWide;
 
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -296,9 +297,8 @@ inline std::string ToString(long double value) {
 }
 inline std::string ToString(Wide value) {
   const bool negative = value < 0;
-  unsigned __int128 magnitude = negative
-                                    ? -static_cast<unsigned __int128>(value)
-                                    : static_cast<unsigned __int128>(value);
+  UnsignedWide magnitude = negative ? -static_cast<UnsignedWide>(value)
+                                    : static_cast<UnsignedWide>(value);
   std::string digits;
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));

@@ -240,7 +240,8 @@ void CheckFamilies(const AssignmentExports& exports,
                      std::to_string(round));
         const bool allPresent =
             std::find(p.present.begin(), p.present.end(), 0) == p.present.end();
-        const Answer sparse = SolveSparse(exports, p, ToCsr(p, random(), true));
+        const Answer sparse = SolveSparse(
+            exports, p, ToCsr(p, static_cast<uint32_t>(random()), true));
         std::vector<Answer> answers = {sparse};
         if (allPresent) answers.push_back(SolveDense(exports, p));
         Total<Cost> first{};
@@ -313,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
     Routes, Optimality,
     testing::Values(graphopt_test::LinkedExports(),
                     graphopt_test::LoadedExports()),
-    [](const testing::TestParamInfo<AssignmentExports>& info) {
-      return std::string(info.param.route);
+    [](const testing::TestParamInfo<AssignmentExports>& route) {
+      return std::string(route.param.route);
     });
 
 }  // namespace

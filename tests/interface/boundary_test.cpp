@@ -134,9 +134,9 @@ Row SuccessorsRow(std::string name, SuccessorsCall c) {
   row.input = "n = " + std::to_string(c.n) + ", constraints = {";
   for (const auto& [at, value] : c.nonzero) {
     constraints[static_cast<std::size_t>(at.first) * c.n + at.second] = value;
-    row.input += "(" + std::to_string(at.first) + ", " +
-                 std::to_string(at.second) + ") = " + std::to_string(value) +
-                 " ";
+    row.input += '(';
+    row.input += std::to_string(at.first) + ", " + std::to_string(at.second) +
+                 ") = " + std::to_string(value) + " ";
   }
   row.input += c.allOnes ? "all 1}" : "}";
   if (c.nullArrays) row.input += ", both matrices nullptr";
@@ -222,12 +222,12 @@ constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
 struct AssignmentCall {
   int32_t rows = 0;
   int32_t columns = 0;
-  std::vector<double> costs;        // the float64 exports'
-  std::vector<int64_t> int64Costs;  // the int64 exports'
+  std::vector<double> costs{};        // the float64 exports'
+  std::vector<int64_t> int64Costs{};  // the int64 exports'
   bool int64 = false;
   bool sparse = false;
-  std::vector<int32_t> rowStarts;      // sparse only
-  std::vector<int32_t> columnIndices;  // sparse only
+  std::vector<int32_t> rowStarts{};      // sparse only
+  std::vector<int32_t> columnIndices{};  // sparse only
   int32_t maximize = 0;
   // null pointers in place of these arrays (an empty array is null too)
   bool nullCosts = false;
@@ -235,8 +235,8 @@ struct AssignmentCall {
   bool nullColumnOfRow = false;
   bool nullRowOfColumn = false;
   int32_t returned = 0;
-  std::vector<int32_t> columnOfRow;  // written on 1
-  std::vector<int32_t> rowOfColumn;
+  std::vector<int32_t> columnOfRow{};  // written on 1
+  std::vector<int32_t> rowOfColumn{};
 };
 
 template <typename Value>
@@ -327,22 +327,22 @@ Row AssignmentRow(std::string name, AssignmentCall c) {
 void AddAssignmentRows(std::vector<Row>& rows, bool sparse, bool int64) {
   auto call = [sparse, int64](int32_t r, int32_t c,
                               const std::vector<double>& costs) {
-    AssignmentCall call{
+    AssignmentCall assignment{
         .rows = r, .columns = c, .int64 = int64, .sparse = sparse};
     if (int64) {
       for (const double cost : costs)
-        call.int64Costs.push_back(static_cast<int64_t>(cost));
+        assignment.int64Costs.push_back(static_cast<int64_t>(cost));
     } else {
-      call.costs = costs;
+      assignment.costs = costs;
     }
     if (sparse && r >= 0 && c >= 0) {
-      call.rowStarts.push_back(0);
+      assignment.rowStarts.push_back(0);
       for (int32_t i = 0; i < r; ++i) {
-        for (int32_t j = 0; j < c; ++j) call.columnIndices.push_back(j);
-        call.rowStarts.push_back(call.rowStarts.back() + c);
+        for (int32_t j = 0; j < c; ++j) assignment.columnIndices.push_back(j);
+        assignment.rowStarts.push_back(assignment.rowStarts.back() + c);
       }
     }
-    return call;
+    return assignment;
   };
   const std::string form =
       std::string(sparse ? "sparse" : "dense") + (int64 ? " int64" : "");
@@ -570,18 +570,20 @@ std::vector<Row> Rows() {
   rows.push_back(MatchingRow(
       "success writes exactly the first n entries",
       {.n = 3,
-       .edges = {{0, 1, 5}, {1, 0, 7}, {1, 1, 1}, {1, 2, 4}, {2, 0, 9}, {2, 1, 2}},
+       .edges =
+           {{0, 1, 5}, {1, 0, 7}, {1, 1, 1}, {1, 2, 4}, {2, 0, 9}, {2, 1, 2}},
        .returned = 1,
        .result = {1, 2, 0}}));
   rows.push_back(MatchingRow(
-      "single edge", {.n = 1, .edges = {{0, 0, 5}}, .returned = 1, .result = {0}}));
+      "single edge",
+      {.n = 1, .edges = {{0, 0, 5}}, .returned = 1, .result = {0}}));
   // the unique optimum pairs 0 with 1 and 1 with 0 (cost 3 against 20)
-  rows.push_back(MatchingRow(
-      "unique optimum",
-      {.n = 2,
-       .edges = {{0, 0, 10}, {0, 1, 1}, {1, 0, 2}, {1, 1, 10}},
-       .returned = 1,
-       .result = {1, 0}}));
+  rows.push_back(
+      MatchingRow("unique optimum",
+                  {.n = 2,
+                   .edges = {{0, 0, 10}, {0, 1, 1}, {1, 0, 2}, {1, 1, 10}},
+                   .returned = 1,
+                   .result = {1, 0}}));
   rows.push_back(MatchingRow("zero nodes, no edges", {.n = 0}));
   rows.push_back(MatchingRow("zero nodes, edges", {.n = 0, .edges = four}));
   rows.push_back(MatchingRow("null edges, one node", {.n = 1}));
@@ -598,30 +600,36 @@ std::vector<Row> Rows() {
   // left nodes 0 and 1 both have only right node 0
   rows.push_back(MatchingRow(
       "no perfect matching",
-      {.n = 3, .edges = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}}}));
+      {.n = 3,
+       .edges = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {2, 2, 1}}}));
   // a host that passes a huge n by mistake gets 0 at once: fewer usable
   // edges than nodes decide it before anything of size n is allocated (the
   // allocation sweep measures that no large block is requested)
   const std::vector<Edge> diagonal = {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}};
-  rows.push_back(MatchingRow("huge n, few edges", {.n = kMax, .edges = diagonal}));
   rows.push_back(
-      MatchingRow("half the largest n, few edges", {.n = kMax / 2, .edges = diagonal}));
+      MatchingRow("huge n, few edges", {.n = kMax, .edges = diagonal}));
+  rows.push_back(MatchingRow("half the largest n, few edges",
+                             {.n = kMax / 2, .edges = diagonal}));
 
   // Hamiltonian path
-  rows.push_back(PathRow("no nodes", {.n = 0, .edges = {{0, 1, 1}, {1, 0, 1}}}));
+  rows.push_back(
+      PathRow("no nodes", {.n = 0, .edges = {{0, 1, 1}, {1, 0, 1}}}));
   rows.push_back(PathRow("no nodes, no edges", {.n = 0}));
   // the only possible edge joins node 0 to itself
-  rows.push_back(PathRow("one node, self-edge", {.n = 1, .edges = {{0, 0, 5}}}));
-  rows.push_back(PathRow(
-      "two nodes",
-      {.n = 2, .edges = {{0, 1, 1}, {1, 0, 1}}, .returned = 1, .result = {1, 0}}));
+  rows.push_back(
+      PathRow("one node, self-edge", {.n = 1, .edges = {{0, 0, 5}}}));
+  rows.push_back(PathRow("two nodes", {.n = 2,
+                                       .edges = {{0, 1, 1}, {1, 0, 1}},
+                                       .returned = 1,
+                                       .result = {1, 0}}));
   // node 0 has no incoming edge and node 1 no outgoing one
-  rows.push_back(PathRow("two nodes, one edge", {.n = 2, .edges = {{0, 1, 1}}}));
+  rows.push_back(
+      PathRow("two nodes, one edge", {.n = 2, .edges = {{0, 1, 1}}}));
   rows.push_back(PathRow("no edges", {.n = 3}));
   // node 1 has only an incoming edge
-  rows.push_back(PathRow(
-      "inner node without outgoing edge",
-      {.n = 3, .edges = {{0, 1, 1}, {0, 2, 1}, {2, 0, 1}, {1, 1, 0}}}));
+  rows.push_back(
+      PathRow("inner node without outgoing edge",
+              {.n = 3, .edges = {{0, 1, 1}, {0, 2, 1}, {2, 0, 1}, {1, 1, 0}}}));
   // the last node has no outgoing edge: no node could begin the path
   rows.push_back(PathRow("last node without outgoing edge",
                          {.n = 3, .edges = {{0, 1, 1}, {1, 2, 1}, {1, 0, 1}}}));
@@ -629,24 +637,25 @@ std::vector<Row> Rows() {
   rows.push_back(PathRow("last node without incoming edge",
                          {.n = 3, .edges = {{0, 1, 1}, {1, 0, 1}, {2, 0, 1}}}));
   // the records naming node 1's successor lie outside 0 .. n-1
-  rows.push_back(PathRow("only out-of-range outgoing edges",
-                         {.n = 2, .edges = {{0, 1, 1}, {1, 2, 1}, {1, -1, 1}}}));
+  rows.push_back(
+      PathRow("only out-of-range outgoing edges",
+              {.n = 2, .edges = {{0, 1, 1}, {1, 2, 1}, {1, -1, 1}}}));
   rows.push_back(
       PathRow("negative n", {.n = -1, .edges = {{0, 1, 1}, {1, 0, 1}}}));
-  rows.push_back(PathRow("negative edgeCount",
-                         {.n = 2, .edges = {{0, 1, 1}, {1, 0, 1}}, .edgeCount = -1}));
-  rows.push_back(PathRow("the four-node run",
-                         {.n = FOUR_NODE_PATH_RUN.n,
-                          .edges = FOUR_NODE_PATH_RUN.edges,
-                          .returned = 1,
-                          .result = FOUR_NODE_PATH_SUCCESSORS}));
+  rows.push_back(
+      PathRow("negative edgeCount",
+              {.n = 2, .edges = {{0, 1, 1}, {1, 0, 1}}, .edgeCount = -1}));
+  rows.push_back(
+      PathRow("the four-node run", {.n = FOUR_NODE_PATH_RUN.n,
+                                    .edges = FOUR_NODE_PATH_RUN.edges,
+                                    .returned = 1,
+                                    .result = FOUR_NODE_PATH_SUCCESSORS}));
 
   // path improvement. The square: the cycles 0 -> 1 -> 2 -> 3 and its
   // reverse, each link at cost 1; with node 3 last its paths are 0, 1, 2, 3
   // and 2, 1, 0, 3.
-  const std::vector<Edge> square = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1},
-                                    {3, 0, 1}, {1, 0, 1}, {2, 1, 1},
-                                    {3, 2, 1}, {0, 3, 1}};
+  const std::vector<Edge> square = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1},
+                                    {1, 0, 1}, {2, 1, 1}, {3, 2, 1}, {0, 3, 1}};
   // the four-node run has one path only: 1, 0, 2, 3
   rows.push_back(ImproveRow("the four-node run's path stays",
                             {.n = FOUR_NODE_PATH_RUN.n,
@@ -666,14 +675,14 @@ std::vector<Row> Rows() {
                              .start = {2, 3, 0, 1},
                              .returned = 1,
                              .result = FOUR_NODE_PATH_SUCCESSORS}));
-  rows.push_back(ImproveRow("a precedence reorders the start",
-                            {.n = 4,
-                             .edges = square,
-                             .precedences = {2, 0},
-                             .effort = 0,
-                             .start = {1, 2, 3, 0},
-                             .returned = 1,
-                             .result = {3, 0, 1, 2}}));
+  rows.push_back(
+      ImproveRow("a precedence reorders the start", {.n = 4,
+                                                     .edges = square,
+                                                     .precedences = {2, 0},
+                                                     .effort = 0,
+                                                     .start = {1, 2, 3, 0},
+                                                     .returned = 1,
+                                                     .result = {3, 0, 1, 2}}));
   rows.push_back(ImproveRow("precedences on both ends hold",
                             {.n = 4,
                              .edges = square,
@@ -686,64 +695,68 @@ std::vector<Row> Rows() {
                             {.n = 1, .edges = {{0, 0, 5}}, .start = {0}}));
   rows.push_back(ImproveRow("no edges", {.n = 3, .start = {1, 2, 0}}));
   // 0 <-> 1 and 2 <-> 3: every node has edges, no cycle passes all
+  rows.push_back(
+      ImproveRow("no Hamiltonian cycle",
+                 {.n = 4,
+                  .edges = {{0, 1, 1}, {1, 0, 1}, {2, 3, 1}, {3, 2, 1}},
+                  .start = {1, 0, 3, 2}}));
+  rows.push_back(
+      ImproveRow("precedences form a cycle", {.n = 4,
+                                              .edges = square,
+                                              .precedences = {0, 1, 1, 2, 2, 0},
+                                              .start = {1, 2, 3, 0}}));
   rows.push_back(ImproveRow(
-      "no Hamiltonian cycle",
-      {.n = 4,
-       .edges = {{0, 1, 1}, {1, 0, 1}, {2, 3, 1}, {3, 2, 1}},
-       .start = {1, 0, 3, 2}}));
-  rows.push_back(ImproveRow("precedences form a cycle",
-                            {.n = 4,
-                             .edges = square,
-                             .precedences = {0, 1, 1, 2, 2, 0},
-                             .start = {1, 2, 3, 0}}));
-  rows.push_back(ImproveRow("precedence beyond the last node",
-                            {.n = 4, .edges = square, .precedences = {0, 4},
-                             .start = {1, 2, 3, 0}}));
-  rows.push_back(ImproveRow("precedence on a negative node",
-                            {.n = 4, .edges = square, .precedences = {-1, 2},
-                             .start = {1, 2, 3, 0}}));
-  rows.push_back(ImproveRow("precedence naming one node twice",
-                            {.n = 4, .edges = square, .precedences = {1, 1},
-                             .start = {1, 2, 3, 0}}));
-  rows.push_back(ImproveRow("the last node before another",
-                            {.n = 4, .edges = square, .precedences = {3, 0},
-                             .start = {1, 2, 3, 0}}));
+      "precedence beyond the last node",
+      {.n = 4, .edges = square, .precedences = {0, 4}, .start = {1, 2, 3, 0}}));
+  rows.push_back(
+      ImproveRow("precedence on a negative node", {.n = 4,
+                                                   .edges = square,
+                                                   .precedences = {-1, 2},
+                                                   .start = {1, 2, 3, 0}}));
+  rows.push_back(ImproveRow(
+      "precedence naming one node twice",
+      {.n = 4, .edges = square, .precedences = {1, 1}, .start = {1, 2, 3, 0}}));
+  rows.push_back(ImproveRow(
+      "the last node before another",
+      {.n = 4, .edges = square, .precedences = {3, 0}, .start = {1, 2, 3, 0}}));
   // 0 before 2 before 1 is no walk along the square ending at node 3
   rows.push_back(ImproveRow("precedences the edges cannot keep",
-                            {.n = 4, .edges = square, .precedences = {0, 2, 2, 1},
+                            {.n = 4,
+                             .edges = square,
+                             .precedences = {0, 2, 2, 1},
                              .start = {1, 2, 3, 0}}));
   rows.push_back(ImproveRow("negative n", {.n = -4, .edges = square}));
   rows.push_back(ImproveRow("most negative n", {.n = kMin, .edges = square}));
-  rows.push_back(ImproveRow("negative edgeCount",
-                            {.n = 4, .edges = square, .edgeCount = -1,
-                             .start = {1, 2, 3, 0}}));
-  rows.push_back(ImproveRow("negative precedenceCount",
-                            {.n = 4, .edges = square, .precedenceCount = -1,
-                             .start = {1, 2, 3, 0}}));
-  rows.push_back(ImproveRow("negative effort",
-                            {.n = 4, .edges = square, .effort = -1,
-                             .start = {1, 2, 3, 0}}));
-  rows.push_back(ImproveRow("most negative effort",
-                            {.n = 4, .edges = square, .effort = kMin,
-                             .start = {1, 2, 3, 0}}));
+  rows.push_back(ImproveRow(
+      "negative edgeCount",
+      {.n = 4, .edges = square, .edgeCount = -1, .start = {1, 2, 3, 0}}));
+  rows.push_back(ImproveRow(
+      "negative precedenceCount",
+      {.n = 4, .edges = square, .precedenceCount = -1, .start = {1, 2, 3, 0}}));
+  rows.push_back(ImproveRow(
+      "negative effort",
+      {.n = 4, .edges = square, .effort = -1, .start = {1, 2, 3, 0}}));
+  rows.push_back(ImproveRow(
+      "most negative effort",
+      {.n = 4, .edges = square, .effort = kMin, .start = {1, 2, 3, 0}}));
   // fewer usable edges than nodes: 0 before `successors` is read, so a
   // buffer of four elements is enough for any n
-  rows.push_back(ImproveRow("huge n, few edges",
-                            {.n = kMax, .edges = square, .start = {1, 2, 3, 0}}));
+  rows.push_back(
+      ImproveRow("huge n, few edges",
+                 {.n = kMax, .edges = square, .start = {1, 2, 3, 0}}));
 
   // potential successors: n = 4 with 0 -> 2, 1 -> 2, 2 -> 3; any nonzero
   // value is a constraint
   rows.push_back(SuccessorsRow(
-      "a join",
-      {.n = 4,
-       .nonzero = {{{0, 2}, 1}, {{1, 2}, -1}, {{2, 3}, 5}},
-       .marks = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 3}}}));
+      "a join", {.n = 4,
+                 .nonzero = {{{0, 2}, 1}, {{1, 2}, -1}, {{2, 3}, 5}},
+                 .marks = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 3}}}));
   // the all-ones matrix forms no chain at all: nothing is written
-  rows.push_back(SuccessorsRow("every column constrained",
-                               {.n = 6, .allOnes = true}));
+  rows.push_back(
+      SuccessorsRow("every column constrained", {.n = 6, .allOnes = true}));
   // no nodes, or a negative count: nothing is read or written
-  rows.push_back(SuccessorsRow("no nodes, null matrices",
-                               {.n = 0, .nullArrays = true}));
+  rows.push_back(
+      SuccessorsRow("no nodes, null matrices", {.n = 0, .nullArrays = true}));
   rows.push_back(SuccessorsRow("negative n", {.n = -3}));
   rows.push_back(SuccessorsRow("most negative n", {.n = kMin}));
 
@@ -869,10 +882,9 @@ INSTANTIATE_TEST_SUITE_P(Routes, Boundary, testing::ValuesIn(kRoutes),
 // cannot go without its boundary contract.
 TEST(BoundaryTable, CoversEveryDeclaredExport) {
   for (const char* name : kExportedNames) {
-    EXPECT_TRUE(std::any_of(Table().begin(), Table().end(),
-                            [name](const Row& row) {
-                              return row.exportName == name;
-                            }))
+    EXPECT_TRUE(
+        std::any_of(Table().begin(), Table().end(),
+                    [name](const Row& row) { return row.exportName == name; }))
         << "no row calls " << name;
   }
 }
@@ -897,8 +909,8 @@ TEST(LoadedByName, NoOtherNameResolves) {
        {"MinimumWeightPerfectMatching", "MinimumWeightHamiltonianPath",
         "IdentifyPotentialSuccessors", "ImprovePath", "BuildCostGraph",
         "BuildPrecedences", "SolveDenseAssignment", "SolveSparseAssignment",
-        "_GetMagicNumber",
-        "GetMagicNumber@0", "getmagicnumber", "GETMAGICNUMBER"}) {
+        "_GetMagicNumber", "GetMagicNumber@0", "getmagicnumber",
+        "GETMAGICNUMBER"}) {
     EXPECT_EQ(Library().Resolve<AnyFunction>(name), nullptr)
         << "unexpected name resolves: " << name;
   }
