@@ -14,6 +14,10 @@ Cost ArcCosts::Find(int32_t from, int32_t to) const {
                  static_cast<std::size_t>(to)];
   }
   const std::vector<Entry>& list = graph[from];
+  if (list.size() + 1 == static_cast<std::size_t>(n)) {
+    // a complete list holds every other node in order: no search
+    return to == from ? NO_EDGE : list[to < from ? to : to - 1].cost;
+  }
   const auto found = std::lower_bound(
       list.begin(), list.end(), to,
       [](const Entry& entry, int32_t node) { return entry.rightNode < node; });
