@@ -3,13 +3,13 @@
 // of one 5-node gadget, found by a seeded search, in which the searches keep
 // closing cycles that the cuts open again. Shared by the tests and the
 // benchmark.
-#ifndef GRAPHOPT_TESTS_BUDGET_GADGETS_H
-#define GRAPHOPT_TESTS_BUDGET_GADGETS_H
+#ifndef GRAPHOPT_SUPPORT_BUDGET_GADGETS_H
+#define GRAPHOPT_SUPPORT_BUDGET_GADGETS_H
 
 #include <cstdint>
 
 #include "graphopt.h"
-#include "instance.h"
+#include "problem.h"
 
 namespace graphopt_test {
 
@@ -50,4 +50,4 @@ inline Instance CutBudgetGadgets(int32_t copies) {
 
 }  // namespace graphopt_test
 
-#endif  // GRAPHOPT_TESTS_BUDGET_GADGETS_H
+#endif  // GRAPHOPT_SUPPORT_BUDGET_GADGETS_H

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Loads the built library at run time and resolves exports by name, the way a
 // host does: dlopen/dlsym on POSIX, LoadLibrary/GetProcAddress on Windows.
-#ifndef GRAPHOPT_TESTS_LOADED_LIBRARY_H
-#define GRAPHOPT_TESTS_LOADED_LIBRARY_H
+#ifndef GRAPHOPT_SUPPORT_LOADED_LIBRARY_H
+#define GRAPHOPT_SUPPORT_LOADED_LIBRARY_H
 
 #include <string>
 
@@ -65,4 +65,4 @@ class LoadedLibrary {
 
 }  // namespace graphopt_test
 
-#endif  // GRAPHOPT_TESTS_LOADED_LIBRARY_H
+#endif  // GRAPHOPT_SUPPORT_LOADED_LIBRARY_H
