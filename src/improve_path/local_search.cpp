@@ -16,7 +16,7 @@ constexpr int32_t KICK_SEGMENT = 50;
 constexpr int32_t KICK_ATTEMPTS = 8;
 // The steps of the walk over tours with missing links drawn per kick, of
 // which the one that gains most is taken.
-constexpr int32_t WALK_CHOICES = 16;
+constexpr int32_t WALK_CHOICES = 32;
 // A kicked tour is kept when it costs at most the best tour's cost plus
 // that cost / (n * ALLOWANCE_DIVISOR): a tenth of a mean link.
 constexpr int64_t ALLOWANCE_DIVISOR = 10;
