@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "precedences/precedences.h"
-
 namespace graphopt {
 
 Cost ArcCosts::Find(int32_t from, int32_t to) const {
@@ -14,6 +12,10 @@ Cost ArcCosts::Find(int32_t from, int32_t to) const {
                  static_cast<std::size_t>(to)];
   }
   const std::vector<Entry>& list = graph[from];
+  if (list.size() + 1 == static_cast<std::size_t>(n)) {
+    // a complete list holds every other node in order: no search
+    return to == from ? NO_EDGE : list[to < from ? to : to - 1].cost;
+  }
   const auto found = std::lower_bound(
       list.begin(), list.end(), to,
       [](const Entry& entry, int32_t node) { return entry.rightNode < node; });
@@ -49,6 +51,12 @@ struct Ranked {
   Cost reduced;
   Entry entry;
 };
+
+// The order of the candidates: least reduced cost first, ties by node.
+bool Before(const Ranked& a, const Ranked& b) {
+  return a.reduced != b.reduced ? a.reduced < b.reduced
+                                : a.entry.rightNode < b.entry.rightNode;
+}
 
 void KeepLeast(std::vector<Ranked>& list, int32_t x, CandidateLists& lists) {
   const std::size_t kept = std::min<std::size_t>(list.size(), CANDIDATE_COUNT);
@@ -93,24 +101,35 @@ void BuildCandidateLists(const CostGraph& graph,
     KeepLeast(list, x, successors);
   }
 
-  // the incoming edges of every node, grouped in one array
-  std::vector<int64_t> incomingStart(static_cast<std::size_t>(n) + 1, 0);
-  for (const std::vector<Entry>& out : graph) {
-    for (const Entry& entry : out) ++incomingStart[entry.rightNode];
-  }
-  OffsetsFromCounts(incomingStart);
-  std::vector<Ranked> incoming(static_cast<std::size_t>(incomingStart[n]));
-  std::vector<int64_t> next(incomingStart.begin(), incomingStart.end() - 1);
+  // per node, its least incoming edges so far, kept sorted while the edges
+  // stream by: memory in proportion to n, not to the edges
+  std::vector<Ranked> least(slots);
   for (int32_t x = 0; x < n; ++x) {
     for (const Entry& entry : graph[x]) {
-      incoming[next[entry.rightNode]++] =
-          Ranked{reduced(x, entry.rightNode, entry.cost), Entry{x, entry.cost}};
+      const int32_t y = entry.rightNode;
+      const Ranked candidate{reduced(x, y, entry.cost), Entry{x, entry.cost}};
+      Ranked* kept =
+          least.data() + static_cast<std::size_t>(y) * CANDIDATE_COUNT;
+      int32_t k = predecessors.count[y];
+      if (k == CANDIDATE_COUNT) {
+        if (!Before(candidate, kept[k - 1])) continue;
+        --k;
+      } else {
+        ++predecessors.count[y];
+      }
+      for (; k > 0 && Before(candidate, kept[k - 1]); --k)
+        kept[k] = kept[k - 1];
+      kept[k] = candidate;
     }
   }
   for (int32_t y = 0; y < n; ++y) {
-    list.assign(incoming.begin() + incomingStart[y],
-                incoming.begin() + incomingStart[y + 1]);
-    KeepLeast(list, y, predecessors);
+    for (int32_t k = 0; k < predecessors.count[y]; ++k) {
+      predecessors.entries[static_cast<std::size_t>(y) * CANDIDATE_COUNT +
+                           static_cast<std::size_t>(k)] =
+          least[static_cast<std::size_t>(y) * CANDIDATE_COUNT +
+                static_cast<std::size_t>(k)]
+              .entry;
+    }
   }
 }
 

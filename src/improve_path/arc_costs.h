@@ -32,6 +32,9 @@ struct ArcCosts {
   std::vector<Cost> table;  // n * n costs, NO_EDGE for a missing pair; only
                             // for small dense graphs, empty otherwise
 
+  // the cost of the edge from -> to, NO_EDGE when there is none: from the
+  // table, directly from a node's list when it holds every other node, else
+  // by binary search in the list
   Cost Find(int32_t from, int32_t to) const;
   // as Find, with MISSING_LINK for a missing pair
   Cost LinkCost(int32_t from, int32_t to) const {
@@ -46,7 +49,7 @@ ArcCosts MakeArcCosts(CostGraph graph);
 // Per node, the CANDIDATE_COUNT other ends of its edges in one direction
 // that the search tries, in the order it tries them, as (node, cost)
 // entries.
-inline constexpr int32_t CANDIDATE_COUNT = 10;
+inline constexpr int32_t CANDIDATE_COUNT = 8;
 struct CandidateLists {
   std::vector<Entry> entries;  // node * CANDIDATE_COUNT + k
   std::vector<int32_t> count;  // per node: how many of its slots are used

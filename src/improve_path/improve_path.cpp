@@ -97,7 +97,14 @@ std::vector<int32_t> ImprovePathTraced(
 
   // 3. a least-cost successor assignment: every Hamiltonian cycle is one, so
   // without it there is no path; its potentials rank the candidates
-  Assignment assignment = LeastCostAssignment(arcs);
+  // the caller's edges are read in place when they give the same links
+  const bool sameLinks =
+      precedences->empty() &&
+      std::none_of(edges.begin(), edges.end(), [](const Edge& edge) {
+        return edge.leftNode == edge.rightNode;
+      });
+  Assignment assignment =
+      LeastCostAssignment(arcs, sameLinks ? edges : std::span<const Edge>());
   if (assignment.successor.empty()) return {};
   CandidateLists nearSuccessors;
   CandidateLists nearPredecessors;

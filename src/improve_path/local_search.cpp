@@ -16,10 +16,15 @@ constexpr int32_t KICK_SEGMENT = 50;
 constexpr int32_t KICK_ATTEMPTS = 8;
 // The steps of the walk over tours with missing links drawn per kick, of
 // which the one that gains most is taken.
-constexpr int32_t WALK_CHOICES = 16;
+constexpr int32_t WALK_CHOICES = 32;
 // A kicked tour is kept when it costs at most the best tour's cost plus
 // that cost / (n * ALLOWANCE_DIVISOR): a tenth of a mean link.
 constexpr int64_t ALLOWANCE_DIVISOR = 10;
+// The steps a gap opened by a kick may take to close, and the most nodes
+// for which such kicks are tried: the steps join nodes from anywhere in the
+// tour, so each shifts a part of the array in proportion to n.
+constexpr int32_t GAP_STEPS = 50;
+constexpr int32_t GAP_KICK_NODES = 2000;
 // The guided kick looks this many nodes ahead for its segments.
 constexpr int32_t KICK_WINDOW = 50;
 
@@ -184,23 +189,21 @@ bool GuidedKick(Search& search, std::mt19937& random) {
   return false;
 }
 
-// A step of a walk over the tours with missing links: a random missing
-// link t1 -> s goes, and so do the links into a random candidate f of t1
-// and into a random candidate g of f's predecessor e2 further on; t1 -> f,
-// e2 -> g and the closing link e3 -> s (e3 before g) come in. The closing
-// link may be missing too: then the gap has moved to another place, from
-// where the descent may close it. In either direction; only a step that
-// leaves no more missing links and broken precedences is taken.
-bool MendingKick(Search& search, std::mt19937& random) {
+// A step of a walk over the tours with missing links: the link out of
+// `tail` (a missing one, unless `opening`) goes, and so do the links into a
+// random candidate f of t1 and into a random candidate g of f's
+// predecessor e2 further on; t1 -> f, e2 -> g and the closing link e3 -> s
+// (e3 before g) come in, where t1 -> s is the link that goes. The closing
+// link may be missing: then the gap has moved to another place, from where
+// it may close. In either direction (backward, t1 is the head of the link
+// that goes); of a few random steps that keep every precedence kept, the
+// one that gains most is taken. `gap` is then the tail of a missing link
+// the step brought in, or UNMATCHED.
+bool WalkStep(Search& search, std::mt19937& random, int32_t tail, bool opening,
+              int32_t& gap) {
   const Tour& tour = search.tour;
-  const int32_t n = tour.n;
-  // the first missing link from a random position on
-  int32_t p = Draw(random, n);
-  while (tour.linkCost[tour.order[p]] != MISSING_LINK) {
-    if (++p == n) p = 0;
-  }
   const bool backward = Draw(random, 2) == 1;
-  const int32_t t1 = backward ? tour.Successor(tour.order[p]) : tour.order[p];
+  const int32_t t1 = backward ? tour.Successor(tail) : tail;
   const CandidateLists& near =
       backward ? search.nearPredecessors : search.nearSuccessors;
   const auto previous = [&](int32_t x) {
@@ -210,7 +213,6 @@ bool MendingKick(Search& search, std::mt19937& random) {
     return backward ? tour.Distance(x, from) : tour.Distance(from, x);
   };
   const int32_t s = backward ? tour.Predecessor(t1) : tour.Successor(t1);
-  // of a few random steps, the one that gains most
   bool found = false;
   Exchange best{};
   Cost bestGain = 0;
@@ -226,15 +228,51 @@ bool MendingKick(Search& search, std::mt19937& random) {
     const Exchange exchange =
         backward ? Exchange{s, g, f} : Exchange{t1, e2, e3};
     const Cost gain = LinkGain(tour, search.arcs, exchange);
-    // the removed missing link pays for at most the one that may come in
-    if (gain <= -MISSING_LINK / 2 || (found && gain <= bestGain)) continue;
+    // the removed missing link pays for at most the one that may come in;
+    // an opening step removes an edge and may bring in a missing link
+    const Cost least = opening ? -3 * MISSING_LINK / 2 : -MISSING_LINK / 2;
+    if (gain <= least || (found && gain <= bestGain)) continue;
     if (PrecedenceChange(tour, search.precedences, exchange, 1) > 0) continue;
     found = true;
     best = exchange;
     bestGain = gain;
   }
-  if (found) Force(search, best);
-  return found;
+  if (!found) return false;
+  Force(search, best);
+  gap = UNMATCHED;
+  for (const int32_t x : {best.a, best.b, best.c}) {
+    if (tour.linkCost[x] == MISSING_LINK) gap = x;
+  }
+  return true;
+}
+
+// A step of the walk from a missing link found from a random position on.
+bool MendingKick(Search& search, std::mt19937& random) {
+  const Tour& tour = search.tour;
+  const int32_t n = tour.n;
+  int32_t p = Draw(random, n);
+  while (tour.linkCost[tour.order[p]] != MISSING_LINK) {
+    if (++p == n) p = 0;
+  }
+  int32_t gap = UNMATCHED;
+  return WalkStep(search, random, tour.order[p], false, gap);
+}
+
+// On a valid tour of at most GAP_KICK_NODES nodes, where no kick of edges
+// was found: a walk step from a random link opens a gap, and further steps
+// move it until it closes, within GAP_STEPS; a gap that stays open is taken
+// back.
+bool GapKick(Search& search, std::mt19937& random) {
+  Tour& tour = search.tour;
+  if (tour.n > GAP_KICK_NODES) return false;
+  int32_t gap = UNMATCHED;
+  if (!WalkStep(search, random, Draw(random, tour.n), true, gap)) return false;
+  for (int32_t step = 0; step < GAP_STEPS && gap != UNMATCHED; ++step) {
+    if (!WalkStep(search, random, gap, false, gap)) break;
+  }
+  if (tour.missingLinks == 0) return true;
+  TakeBack(tour, search.arcs, search.journal);
+  return false;
 }
 
 bool Kick(Search& search, std::mt19937& random) {
@@ -243,7 +281,8 @@ bool Kick(Search& search, std::mt19937& random) {
   // at once: the descent would rarely mend them at a price worth paying
   const int64_t broken = search.tour.brokenPrecedences;
   for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
-    if (!ReorderKick(search, random) && !GuidedKick(search, random)) {
+    if (!ReorderKick(search, random) && !GuidedKick(search, random) &&
+        !GapKick(search, random)) {
       return false;
     }
     if (search.tour.brokenPrecedences <= broken) return true;

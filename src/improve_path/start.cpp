@@ -10,22 +10,24 @@
 
 namespace graphopt {
 
-Assignment LeastCostAssignment(const ArcCosts& arcs) {
+Assignment LeastCostAssignment(const ArcCosts& arcs,
+                               std::span<const Edge> sameEdges) {
   const int32_t n = arcs.n;
   Assignment assignment;
   std::vector<Edge> links;
-  {
+  if (sameEdges.empty()) {
     std::size_t count = 0;
     for (const std::vector<Entry>& list : arcs.graph) count += list.size();
     links.reserve(count);
-  }
-  for (int32_t x = 0; x < n; ++x) {
-    for (const Entry& entry : arcs.graph[x]) {
-      links.push_back(Edge{x, entry.rightNode, entry.cost});
+    for (int32_t x = 0; x < n; ++x) {
+      for (const Entry& entry : arcs.graph[x]) {
+        links.push_back(Edge{x, entry.rightNode, entry.cost});
+      }
     }
+    sameEdges = links;
   }
   PerfectMatchingState state;
-  if (!SolvePerfectMatching(n, links, state)) return assignment;
+  if (!SolvePerfectMatching(n, sameEdges, state)) return assignment;
   assignment.successor = std::move(state.leftMatchedTo);
   assignment.leftPotential = std::move(state.leftPotential);
   assignment.rightPotential = std::move(state.rightPotential);

@@ -7,8 +7,10 @@
 #define GRAPHOPT_IMPROVE_PATH_START_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "graphopt.h"
 #include "improve_path/arc_costs.h"
 #include "precedences/precedences.h"
 #include "vocabulary.h"
@@ -26,7 +28,11 @@ struct Assignment {
 // The assignment over `arcs`' edges (one per pair, no self-edge). Without
 // one there is no Hamiltonian cycle either. Throws std::bad_alloc or
 // std::length_error when memory runs out.
-Assignment LeastCostAssignment(const ArcCosts& arcs);
+// `sameEdges`, when not empty, are edges that give exactly `arcs` (no
+// self-edge among them, none dropped): the assignment then reads them in
+// place instead of a copy of `arcs`' edges.
+Assignment LeastCostAssignment(const ArcCosts& arcs,
+                               std::span<const Edge> sameEdges);
 
 // The successor list `successor`, a permutation of 0 .. n-1, as one cycle:
 // its cycles are merged, the smallest one first, each into the cycle where
