@@ -408,7 +408,8 @@ def improve_path(n, edges, successors, precedences=None, effort=DEFAULT_EFFORT):
     library then builds a start of its own), or None for that. `precedences`
     holds (before, after) pairs: node `before` must come somewhere before
     node `after`. `effort` >= 0 sets the work: 0 descends to a local optimum,
-    every unit adds max(n, 256) perturbations. Costs count every link, the
+    more searches longer, and every effort returns (include/graphopt.h,
+    ImproveHamiltonianPath, states the contract). Costs count every link, the
     one from node n-1 back to the first included.
 
     Returns the improved successor list: one path of edges through all nodes
