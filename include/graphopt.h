@@ -143,39 +143,30 @@ GRAPHOPT_API int32_t HungarianMinimumWeightHamiltonianPath(
  * (before, after), each saying that node `before` must come somewhere
  * earlier in the path than node `after`.
  *
+ * A link that no path keeping every precedence can have (the later node of
+ * a pair before its earlier one, a node that must come between the two, the
+ * first node with an earlier node, the node before n - 1 with a later node
+ * other than n - 1) takes no part, so the edges of a host's plan can be
+ * passed as they are.
+ *
  * `successors` holds n int32 in the form HungarianMinimumWeightHamiltonianPath
  * writes: the successor of every node, the entry of node n - 1 naming the
  * first node of the path. On entry it may hold a path, links that form
- * several cycles, or anything else. The start is built in this order:
- *  - a permutation of 0 .. n-1 is taken as it is; anything else is replaced
- *    by the links HungarianMinimumWeightHamiltonianPath finds on the same
- *    edges, or, when it finds none, by the cycles of a least-cost assignment
- *    of a successor to every node over the edges (when no such assignment
- *    exists there is no path, and the call returns 0);
- *  - its cycles are merged into one, the smallest first, each where the
- *    merge adds the fewest links that are no edges and then costs least;
- *  - when the path breaks a precedence, it is replaced by the better (fewer
- *    links that are no edges, then cheaper) of two orders that keep every
- *    precedence: its own nodes, each step taking of the nodes whose earlier
- *    nodes are all placed the one that came first, and a greedy path that
- *    goes from node n - 1 along the cheapest edge to such a node;
- *  - the local search removes links that are no edges first; when some
- *    remain, a depth-first search for a path of edges starts afresh: it
- *    forces the links every Hamiltonian cycle must use, then extends a path
- *    from node n - 1 along edges, the most constrained node first, forcing
- *    what every choice implies and taking a node only after its earlier
- *    nodes, and restarts with other seeded tie-breaks, within a number of
- *    steps in proportion to the edges. When it finds none, the call
- *    returns 0.
- * The cost of a path is the sum of its n links, the link out of node n - 1
- * included (a tour's length); costs are summed in 64 bits.
+ * several cycles, or anything else. A permutation of 0 .. n-1 is the start
+ * (its cycles merged into one); anything else is replaced by a least-cost
+ * assignment of a successor to every node over the edges, its cycles merged
+ * (without such an assignment no path exists). The start need not be a
+ * path of edges, nor keep the precedences: the search counts missing links
+ * and broken precedences before cost until it holds a valid path, then
+ * makes that path cheaper. The cost of a path is the sum of its n links,
+ * the link out of node n - 1 included (a tour's length); costs are summed
+ * in 64 bits.
  *
  * `effort` >= 0 sets the work: 0 descends to a local optimum of segment
- * moves and segment exchanges (no segment is reversed) and stops; every unit
- * of effort adds max(n, 256) perturbations (segment-swap kicks) of an
- * iterated local search, each followed by a descent and kept unless it costs
- * more; the search stops early when 1024 kicks in a row find no segment swap
- * whose new links are all edges. Random choices come from a fixed seed.
+ * exchanges; every unit of effort allows a number of kicks in proportion to
+ * n, each followed by a descent. At any effort the search also ends after a
+ * number of kicks in proportion to n without a better path, so every effort
+ * returns. Random choices come from a fixed seed.
  *
  * Returns 1 and writes successors[0 .. n-1] when it holds one path through
  * all n nodes that ends at node n - 1, whose n links are all edges, and that

@@ -4,11 +4,11 @@
 //   atsp/NAME    the TSPLIB asymmetric instances, started from the links of
 //                HungarianMinimumWeightHamiltonianPath: tour cost / optimum
 //                before, at effort 0 and at GRAPHOPT_DEFAULT_EFFORT;
-//   sop/NAME     the TSPLIB sequential ordering instances through the
-//                pipeline: potential successors of the precedences, the edges
-//                where a direct succession is possible, the path, then the
-//                improvement with the precedences: feasible or not, cost /
-//                best known;
+//   sop/NAME     the TSPLIB sequential ordering instances as a host passes
+//                them: every entry of the matrix as an edge, the closing
+//                link from the last node to node 0 at cost 0, and the
+//                precedences, started from the path export's links on the
+//                same edges: feasible or not, cost / best known;
 //   sparse/n=N   random directed graphs with a planted Hamiltonian cycle and
 //                8 arcs per node: the improvement over the path export.
 // The timed call is the improvement at the default effort (the time of the
@@ -16,8 +16,8 @@
 //
 //   improve_path_bench [--data_dir=DIR] [benchmark flags]
 //
-// DIR defaults to ../shared/data beside the project root and holds atsp/
-// (with optima.tsv) and sop/ (with best_known.tsv).
+// DIR defaults to the project's data/ and holds atsp/ (with optima.tsv) and
+// sop/ (with best_known.tsv).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,18 +44,18 @@ struct Instance {
   int32_t n = 0;
   std::vector<Edge> edges;
   std::vector<int32_t> precedences;  // pairs (before, after)
-  int64_t reference = 0;  // optimum or best known, 0 when unknown
-  std::vector<int32_t> start;  // the path export's links, empty if none
-  int64_t assignmentBound = 0;  // sparse: the least cost of any successor
-                                // assignment, a lower bound on every tour
+  int64_t reference = 0;             // optimum or best known, 0 when unknown
+  std::vector<int32_t> start;        // the path export's links, empty if none
+  int64_t assignmentBound = 0;       // sparse: the least cost of any successor
+                                     // assignment, a lower bound on every tour
 };
 
 struct Outcome {
   std::string family;
   int32_t n = 0;
-  bool startValid = false;     // the path export gave one cycle of edges
-                               // keeping the precedences
-  int64_t startCost = 0;       // its cost (also when it breaks precedences)
+  bool startValid = false;  // the path export gave one cycle of edges
+                            // keeping the precedences
+  int64_t startCost = 0;    // its cost (also when it breaks precedences)
   bool feasible0 = false;
   int64_t cost0 = 0;
   double ms0 = 0;
@@ -123,8 +123,8 @@ std::vector<Instance> ReadAtsp(const std::filesystem::path& folder) {
 }
 
 // Entry -1 at row i, column j: node j comes before node i. The edges are the
-// pairs the potential successors mark, at their matrix cost, and the closing
-// link from the last node to node 0 at cost 0.
+// other entries at their matrix cost, and the closing link from the last node
+// to node 0 at cost 0.
 std::vector<Instance> ReadSop(const std::filesystem::path& folder) {
   std::vector<Instance> instances;
   if (!std::filesystem::is_directory(folder)) return instances;
@@ -139,23 +139,20 @@ std::vector<Instance> ReadSop(const std::filesystem::path& folder) {
     instance.name = "sop/" + entry.path().stem().string();
     instance.n = matrix.n;
     const int32_t n = instance.n;
-    std::vector<int32_t> constraints(static_cast<std::size_t>(n) * n, 0);
     for (int32_t i = 0; i < n; ++i) {
       for (int32_t j = 0; j < n; ++j) {
         if (i != j && matrix.At(i, j) == -1) {
-          constraints[int64_t{j} * n + i] = 1;
           instance.precedences.push_back(j);
           instance.precedences.push_back(i);
         }
       }
     }
-    std::vector<int32_t> marks(static_cast<std::size_t>(n) * n, 0);
-    IdentifyPotentialSuccessorsFromTopologicalConstraints(n, constraints.data(),
-                                                          marks.data());
+    // every entry as an edge: the improvement drops what the precedences
+    // rule out itself
     for (int32_t i = 0; i < n; ++i) {
       for (int32_t j = 0; j < n; ++j) {
         const int64_t cost = matrix.At(i, j);
-        if (marks[int64_t{i} * n + j] == 1 && cost >= 0) {
+        if (i != j && cost >= 0) {
           instance.edges.push_back({i, j, static_cast<int32_t>(cost)});
         }
       }
@@ -187,7 +184,8 @@ bool Evaluate(const Instance& instance, const std::vector<int32_t>& successors,
   std::map<std::pair<int32_t, int32_t>, int32_t> dummy;
   std::vector<std::vector<std::pair<int32_t, int32_t>>> out(n);
   for (const Edge& e : instance.edges) {
-    if (e.leftNode != e.rightNode) out[e.leftNode].push_back({e.rightNode, e.cost});
+    if (e.leftNode != e.rightNode)
+      out[e.leftNode].push_back({e.rightNode, e.cost});
   }
   cost = 0;
   bool valid = true;
@@ -211,7 +209,8 @@ bool Evaluate(const Instance& instance, const std::vector<int32_t>& successors,
   }
   if (x != n - 1) return false;
   for (std::size_t k = 0; k + 1 < instance.precedences.size(); k += 2) {
-    if (position[instance.precedences[k]] >= position[instance.precedences[k + 1]]) {
+    if (position[instance.precedences[k]] >=
+        position[instance.precedences[k + 1]]) {
       valid = false;
     }
   }
@@ -252,12 +251,14 @@ void Run(benchmark::State& state, const Instance* instance) {
   outcome.reference = instance->reference;
   outcome.assignmentBound = instance->assignmentBound;
   if (!instance->start.empty()) {
-    outcome.startValid = Evaluate(*instance, instance->start, outcome.startCost);
+    outcome.startValid =
+        Evaluate(*instance, instance->start, outcome.startCost);
   }
   std::vector<int32_t> result;
   int32_t returned0 = 0;
   outcome.ms0 = Improve(*instance, 0, result, returned0);
-  outcome.feasible0 = returned0 == 1 && Evaluate(*instance, result, outcome.cost0);
+  outcome.feasible0 =
+      returned0 == 1 && Evaluate(*instance, result, outcome.cost0);
   outcome.ms = Improve(*instance, GRAPHOPT_DEFAULT_EFFORT, result, returned);
   outcome.feasible = returned == 1 && Evaluate(*instance, result, outcome.cost);
   Outcomes()[instance->name] = outcome;
@@ -269,8 +270,8 @@ void Run(benchmark::State& state, const Instance* instance) {
   state.counters["cost"] = static_cast<double>(outcome.cost);
   state.counters["effort0_ms"] = outcome.ms0;
   if (instance->reference > 0) {
-    state.counters["cost/reference"] =
-        static_cast<double>(outcome.cost) / static_cast<double>(instance->reference);
+    state.counters["cost/reference"] = static_cast<double>(outcome.cost) /
+                                       static_cast<double>(instance->reference);
   }
 }
 
@@ -283,9 +284,10 @@ std::string Ratio(int64_t cost, int64_t reference) {
 }
 
 void PrintSummary(const std::vector<Instance>& instances) {
-  std::printf("\n| instance | n | path export | / ref | effort 0 | / ref | ms | "
-              "effort %d | / ref | ms | feasible |\n",
-              static_cast<int>(GRAPHOPT_DEFAULT_EFFORT));
+  std::printf(
+      "\n| instance | n | path export | / ref | effort 0 | / ref | ms | "
+      "effort %d | / ref | ms | feasible |\n",
+      static_cast<int>(GRAPHOPT_DEFAULT_EFFORT));
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
   std::map<std::string, std::vector<double>> ratios;
   std::map<std::string, double> worstMs;
@@ -294,13 +296,15 @@ void PrintSummary(const std::vector<Instance>& instances) {
     const auto found = Outcomes().find(instance.name);
     if (found == Outcomes().end()) continue;
     const Outcome& o = found->second;
-    std::printf("| %s | %d | %lld%s | %s | %lld | %s | %.2f | %lld | %s | %.2f | %s |\n",
-                instance.name.c_str(), o.n, static_cast<long long>(o.startCost),
-                o.startValid ? "" : " (invalid)",
-                Ratio(o.startCost, o.reference).c_str(),
-                static_cast<long long>(o.cost0), Ratio(o.cost0, o.reference).c_str(),
-                o.ms0, static_cast<long long>(o.cost),
-                Ratio(o.cost, o.reference).c_str(), o.ms, o.feasible ? "yes" : "no");
+    std::printf(
+        "| %s | %d | %lld%s | %s | %lld | %s | %.2f | %lld | %s | %.2f | %s "
+        "|\n",
+        instance.name.c_str(), o.n, static_cast<long long>(o.startCost),
+        o.startValid ? "" : " (invalid)",
+        Ratio(o.startCost, o.reference).c_str(),
+        static_cast<long long>(o.cost0), Ratio(o.cost0, o.reference).c_str(),
+        o.ms0, static_cast<long long>(o.cost),
+        Ratio(o.cost, o.reference).c_str(), o.ms, o.feasible ? "yes" : "no");
     worstMs[o.family] = std::max(worstMs[o.family], o.ms);
     if (!o.feasible) ++infeasible[o.family];
     if (o.family == "sparse" && o.startCost > 0) {
@@ -311,9 +315,10 @@ void PrintSummary(const std::vector<Instance>& instances) {
                                  static_cast<double>(o.reference));
     }
   }
-  std::printf("\n| sparse | path export | effort 0 | effort %d | cheaper | "
-              "assignment bound | path export above the bound |\n",
-              static_cast<int>(GRAPHOPT_DEFAULT_EFFORT));
+  std::printf(
+      "\n| sparse | path export | effort 0 | effort %d | cheaper | "
+      "assignment bound | path export above the bound |\n",
+      static_cast<int>(GRAPHOPT_DEFAULT_EFFORT));
   std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   for (const Instance& instance : instances) {
     const auto found = Outcomes().find(instance.name);
@@ -328,7 +333,9 @@ void PrintSummary(const std::vector<Instance>& instances) {
                 100.0 * static_cast<double>(o.startCost - o.assignmentBound) /
                     static_cast<double>(o.startCost));
   }
-  std::printf("\n| family | instances | mean | worst | slowest call (ms) | infeasible |\n");
+  std::printf(
+      "\n| family | instances | mean | worst | slowest call (ms) | infeasible "
+      "|\n");
   std::printf("|---|---:|---:|---:|---:|---:|\n");
   for (const auto& [family, values] : ratios) {
     double sum = 0;
@@ -347,7 +354,7 @@ void PrintSummary(const std::vector<Instance>& instances) {
 
 int main(int argc, char** argv) {
   std::filesystem::path dataFolder =
-      std::filesystem::path(GRAPHOPT_SOURCE_DIR) / ".." / "shared" / "data";
+      std::filesystem::path(GRAPHOPT_SOURCE_DIR) / "data";
   std::vector<char*> remaining;
   for (int k = 0; k < argc; ++k) {
     constexpr const char* kFlag = "--data_dir=";
@@ -363,9 +370,10 @@ int main(int argc, char** argv) {
   static std::vector<Instance> instances;
   for (std::vector<Instance> family :
        {ReadAtsp(dataFolder / "atsp"), ReadSop(dataFolder / "sop")}) {
-    std::sort(family.begin(), family.end(), [](const Instance& a, const Instance& b) {
-      return a.n != b.n ? a.n < b.n : a.name < b.name;
-    });
+    std::sort(family.begin(), family.end(),
+              [](const Instance& a, const Instance& b) {
+                return a.n != b.n ? a.n < b.n : a.name < b.name;
+              });
     instances.insert(instances.end(), family.begin(), family.end());
   }
   if (instances.empty()) {

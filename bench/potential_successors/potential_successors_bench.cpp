@@ -37,8 +37,8 @@
 #endif
 
 #include "exact_successors.h"
-#include "hamiltonian_path/potential_successors.h"
-#include "hamiltonian_path/potential_successors_state.h"
+#include "potential_successors/potential_successors.h"
+#include "potential_successors/potential_successors_state.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <utility>
 
+#include "augmenting_search/augmenting_search.h"
 #include "check.h"
 #include "hamiltonian_path/hamiltonian_path_state.h"
-#include "hungarian/augmenting_search.h"
 
 namespace graphopt {
 namespace {

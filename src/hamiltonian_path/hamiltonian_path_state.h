@@ -18,10 +18,10 @@
 #include <span>
 #include <vector>
 
+#include "augmenting_search/augmenting_search.h"
+#include "augmenting_search/matching_state.h"
 #include "check.h"
 #include "graphopt.h"
-#include "hungarian/augmenting_search.h"
-#include "hungarian/matching_state.h"
 
 namespace graphopt {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "augmenting_search/augmenting_search.h"
 #include "check.h"
-#include "hungarian/augmenting_search.h"
 #include "hungarian/hungarian_state.h"
 
 namespace graphopt {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "augmenting_search/matching_state.h"
 #include "graphopt.h"
-#include "hungarian/matching_state.h"
 
 namespace graphopt {
 

@@ -8,9 +8,9 @@
 
 #include "graphopt.h"
 #include "hamiltonian_path/hamiltonian_path.h"
-#include "hamiltonian_path/improve_path.h"
-#include "hamiltonian_path/potential_successors.h"
 #include "hungarian/hungarian.h"
+#include "improve_path/improve_path.h"
+#include "potential_successors/potential_successors.h"
 
 namespace {
 
@@ -67,9 +67,11 @@ GRAPHOPT_API int32_t ImproveHamiltonianPath(
   // after every allocation of the call
   try {
     if (n < 0 || edgeCount < 0 || precedenceCount < 0 || effort < 0) return 0;
-    std::vector<Edge> edgeList;
+    std::span<const Edge> edgeList;
     if (edgeCount > 0) {
-      edgeList.assign(edges, edges + static_cast<std::ptrdiff_t>(edgeCount));
+      // read in place; the end is formed with a 64-bit count
+      edgeList = std::span<const Edge>(
+          edges, edges + static_cast<std::ptrdiff_t>(edgeCount));
     }
     // every node needs an edge to a successor: with fewer usable edges than
     // nodes (n < 2 included) the answer is 0 before anything of size n is

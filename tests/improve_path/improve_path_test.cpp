@@ -2,7 +2,8 @@
 // ImproveHamiltonianPath as a host calls it, linked and loaded from the built
 // file by name: the paths it finds on seeded random problems with and
 // without precedences, local optimality at effort 0 against a brute-force
-// scan of segment moves, and the optimum of small problems at high effort.
+// scan of segment moves, and small problems at high effort against every
+// order and against effort 0.
 // What every call writes and leaves alone, and that the name resolves, is in
 // tests/interface; concurrent calls are in tests/concurrency.
 #include <gtest/gtest.h>
@@ -52,10 +53,10 @@ struct Call {
 Call Improve(ImproveExport* improve, const Sequencing& problem,
              std::vector<int32_t> successors, int32_t effort) {
   Call call;
-  call.returned = improve(problem.graph.n,
-                          static_cast<int32_t>(problem.graph.edges.size()),
-                          problem.graph.edges.data(), problem.pairCount(),
-                          problem.precedences.data(), effort, successors.data());
+  call.returned =
+      improve(problem.graph.n, static_cast<int32_t>(problem.graph.edges.size()),
+              problem.graph.edges.data(), problem.pairCount(),
+              problem.precedences.data(), effort, successors.data());
   call.successors = std::move(successors);
   return call;
 }
@@ -69,7 +70,8 @@ std::vector<int32_t> ValidStart(const Sequencing& problem) {
   std::vector<int32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   do {
-    if (graphopt_test::OrderCost(problem, cheapest, order)) return SuccessorsOf(order);
+    if (graphopt_test::OrderCost(problem, cheapest, order))
+      return SuccessorsOf(order);
   } while (std::next_permutation(order.begin(), order.end() - 1));
   return {};
 }
@@ -102,8 +104,11 @@ std::vector<SequencingShape> PropertyShapes() {
     // dense and sparse, small and larger, few distinct costs and many
     for (const auto& [nodes, density, degree, cost] :
          std::vector<std::tuple<int32_t, double, int32_t, int32_t>>{
-             {9, 0.9, 0, 3}, {9, 0.3, 0, 100}, {40, 0.8, 0, 1000},
-             {60, 0.5, 4, 1000}, {120, 1.0, 6, 50}}) {
+             {9, 0.9, 0, 3},
+             {9, 0.3, 0, 100},
+             {40, 0.8, 0, 1000},
+             {60, 0.5, 4, 1000},
+             {120, 1.0, 6, 50}}) {
       SequencingShape shape;
       shape.minimumNodes = 2;
       shape.maximumNodes = nodes;
@@ -153,11 +158,13 @@ TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
         int64_t startCost = 0;
         const bool startValid = PathFault(problem, start, startCost).empty();
         for (const int32_t effort : {0, 1}) {
-          const Call linked = Improve(&ImproveHamiltonianPath, problem, start, effort);
-          const Call again = Improve(&ImproveHamiltonianPath, problem, start, effort);
+          const Call linked =
+              Improve(&ImproveHamiltonianPath, problem, start, effort);
+          const Call again =
+              Improve(&ImproveHamiltonianPath, problem, start, effort);
           const Call loaded = Improve(byName, problem, start, effort);
-          const std::string context = Pasteable(problem) + ", start = " +
-                                      PasteableList(start) +
+          const std::string context = Pasteable(problem) +
+                                      ", start = " + PasteableList(start) +
                                       ", effort = " + std::to_string(effort);
           ++calls;
           EXPECT_EQ(again.returned, linked.returned) << context;
@@ -172,8 +179,8 @@ TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
           ++solved;
           int64_t cost = 0;
           const std::string fault = PathFault(problem, linked.successors, cost);
-          ASSERT_EQ(fault, "") << context << "\nresult "
-                               << PasteableList(linked.successors);
+          ASSERT_EQ(fault, "")
+              << context << "\nresult " << PasteableList(linked.successors);
           if (startValid) EXPECT_LE(cost, startCost) << context;
         }
       }
@@ -194,15 +201,15 @@ std::vector<int32_t> SparsePlantedFailures(int32_t rounds) {
     int32_t failed = 0;
     for (int32_t round = 0; round < rounds; ++round) {
       Sequencing problem;
-      problem.graph =
-          graphopt_test::SparsePlantedCycle(random, Uniform(random, 50, 350), extra);
+      problem.graph = graphopt_test::SparsePlantedCycle(
+          random, Uniform(random, 50, 350), extra);
       const int32_t n = problem.graph.n;
       std::vector<int32_t> start(n, -1);
       HungarianMinimumWeightHamiltonianPath(
           n, static_cast<int32_t>(problem.graph.edges.size()),
           problem.graph.edges.data(), start.data());
-      const Call call =
-          Improve(&ImproveHamiltonianPath, problem, start, GRAPHOPT_DEFAULT_EFFORT);
+      const Call call = Improve(&ImproveHamiltonianPath, problem, start,
+                                GRAPHOPT_DEFAULT_EFFORT);
       if (call.returned == 0) {
         ++failed;
         continue;
@@ -265,19 +272,21 @@ TEST(ImproveHamiltonianPath, EffortZeroLeavesNoImprovingSegmentMove) {
       if (call.returned == 0) continue;
       int64_t cost = 0;
       ASSERT_EQ(PathFault(problem, call.successors, cost), "")
-          << Pasteable(problem) << "\nresult " << PasteableList(call.successors);
+          << Pasteable(problem) << "\nresult "
+          << PasteableList(call.successors);
       EXPECT_EQ(ImprovingSegmentMove(problem, PathOrderOf(call.successors)), "")
-          << Pasteable(problem) << "\nresult " << PasteableList(call.successors);
+          << Pasteable(problem) << "\nresult "
+          << PasteableList(call.successors);
     }
   }
 }
 
-// Reports how often a high effort reaches the optimum of small problems; the
-// search is a heuristic, so only validity and the bound are required.
+// High effort on small problems, against every order: a valid path, never
+// below the optimum, never above what effort 0 gives on the same problem
+// (the kicks start from that local optimum and the best tour is kept), and
+// still a local optimum of segment moves.
 TEST(ImproveHamiltonianPath, HighEffortOnSmallProblemsAgainstAllOrders) {
   std::mt19937 random(56);
-  int32_t problems = 0;
-  int32_t optimal = 0;
   for (const double precedence : {0.0, 0.2}) {
     for (const double density : {0.4, 1.0}) {
       SequencingShape shape;
@@ -290,19 +299,26 @@ TEST(ImproveHamiltonianPath, HighEffortOnSmallProblemsAgainstAllOrders) {
         const Sequencing problem = DrawSequencing(random, shape);
         const std::optional<int64_t> best = BruteForceOptimum(problem);
         ASSERT_TRUE(best.has_value()) << Pasteable(problem);  // planted
-        const Call call = Improve(&ImproveHamiltonianPath, problem,
-                                  std::vector<int32_t>(problem.graph.n, -1), 20);
-        ASSERT_EQ(call.returned, 1) << Pasteable(problem);
+        const std::vector<int32_t> none(problem.graph.n, -1);
+        const Call low = Improve(&ImproveHamiltonianPath, problem, none, 0);
+        const Call high = Improve(&ImproveHamiltonianPath, problem, none, 20);
+        ASSERT_EQ(low.returned, 1) << Pasteable(problem);
+        ASSERT_EQ(high.returned, 1) << Pasteable(problem);
+        int64_t lowCost = 0;
         int64_t cost = 0;
-        ASSERT_EQ(PathFault(problem, call.successors, cost), "") << Pasteable(problem);
+        ASSERT_EQ(PathFault(problem, low.successors, lowCost), "")
+            << Pasteable(problem);
+        ASSERT_EQ(PathFault(problem, high.successors, cost), "")
+            << Pasteable(problem);
         EXPECT_GE(cost, *best) << Pasteable(problem);
-        ++problems;
-        if (cost == *best) ++optimal;
+        EXPECT_LE(cost, lowCost) << Pasteable(problem);
+        EXPECT_EQ(ImprovingSegmentMove(problem, PathOrderOf(high.successors)),
+                  "")
+            << Pasteable(problem) << "\nresult "
+            << PasteableList(high.successors);
       }
     }
   }
-  std::printf("effort 20 reached the optimum of %d of %d problems with n <= 8\n",
-              optimal, problems);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "hamiltonian_path/potential_successors.h"
+#include "potential_successors/potential_successors.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 // comparison with the definition by brute force over all orders, and seeded
 // comparisons with a literal transcription of the routine on small and large
 // matrices, acyclic and cyclic.
+#include "potential_successors/potential_successors.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "hamiltonian_path/potential_successors.h"
-#include "hamiltonian_path/potential_successors_state.h"
+#include "potential_successors/potential_successors_state.h"
 #include "vocabulary.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Precedences among the nodes of a path: which node must come somewhere
-// before which, and the tests the path improvement runs against them.
-#ifndef GRAPHOPT_IMPROVE_PATH_PRECEDENCES_H
-#define GRAPHOPT_IMPROVE_PATH_PRECEDENCES_H
+// before which, the links no order keeping them can use, and the tests the
+// path improvement runs against them.
+#ifndef GRAPHOPT_PRECEDENCES_H
+#define GRAPHOPT_PRECEDENCES_H
 
 #include <cstdint>
 #include <optional>
@@ -22,9 +23,29 @@ struct Precedences {
                                       // the nodes that must come after x
   std::vector<int64_t> earlierStart;  // n + 1 offsets into `earlier`
   std::vector<int32_t> earlier;       // the nodes that must come before x
+  std::vector<int32_t> topological;   // every node once, each after all its
+                                      // earlier nodes
 
   bool empty() const { return later.empty(); }
 };
+
+// Offsets from counts: turns count[0 .. size - 2] (count[size - 1] unused)
+// into the offsets of the groups they count, in place: count[k] becomes the
+// sum of the counts before k.
+void OffsetsFromCounts(std::vector<int64_t>& count);
+
+// Removes from `graph` (per node: its (successor, cost) entries) every link
+// x -> y that no path ending at node n - 1 and keeping every precedence has:
+// y must come before x; some node must come after x and before y; y has an
+// earlier node and x is n - 1 (y would be first); x has a later node other
+// than n - 1 and y is n - 1. Every other link lies on some such path, so
+// the remaining graph is exactly the links those paths can use.
+//
+// The two relations are tested for 64 nodes of a topological order at a
+// time, by passes over the precedences that carry a bit per node: time
+// grows as (nodes in some pair / 64) * (those nodes + pairs) + links, and
+// memory as n words. Nodes in no pair keep all their links.
+void DropUnusableLinks(const Precedences& precedences, CostGraph& graph);
 
 // The precedences of `n` nodes from `pairCount` pairs (before, after) in
 // `pairs` (2 * pairCount values). No precedences when some pair names a node
@@ -69,4 +90,4 @@ std::vector<int32_t> GreedyOrderKeepingPrecedences(
 
 }  // namespace graphopt
 
-#endif  // GRAPHOPT_IMPROVE_PATH_PRECEDENCES_H
+#endif  // GRAPHOPT_PRECEDENCES_H

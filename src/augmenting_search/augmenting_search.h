@@ -42,9 +42,9 @@
 #include <utility>
 #include <vector>
 
+#include "augmenting_search/matching_state.h"
+#include "augmenting_search/slack_queue.h"
 #include "check.h"
-#include "cost_graph/slack_queue.h"
-#include "hungarian/matching_state.h"
 #include "vocabulary.h"
 
 namespace graphopt {

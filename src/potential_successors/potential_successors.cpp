@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hamiltonian_path/potential_successors.h"
+#include "potential_successors/potential_successors.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "check.h"
-#include "hamiltonian_path/potential_successors_state.h"
+#include "potential_successors/potential_successors_state.h"
 #include "vocabulary.h"
 
 #if defined(__SSE2__)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "hamiltonian_path/improve_path_precedences.h"
+#include "precedences/precedences.h"
 
+#include <algorithm>
 #include <functional>
 #include <queue>
 #include <stdexcept>
@@ -16,8 +17,8 @@ namespace {
 void GroupPairs(int32_t n, int64_t pairCount, const int32_t* pairs, int from,
                 std::vector<int64_t>& start, std::vector<int32_t>& targets) {
   start.assign(static_cast<std::size_t>(n) + 1, 0);
-  for (int64_t k = 0; k < pairCount; ++k) ++start[pairs[2 * k + from] + 1];
-  for (int32_t x = 0; x < n; ++x) start[x + 1] += start[x];
+  for (int64_t k = 0; k < pairCount; ++k) ++start[pairs[2 * k + from]];
+  OffsetsFromCounts(start);
   targets.resize(static_cast<std::size_t>(pairCount));
   std::vector<int64_t> next(start.begin(), start.end() - 1);
   for (int64_t k = 0; k < pairCount; ++k) {
@@ -26,6 +27,15 @@ void GroupPairs(int32_t n, int64_t pairCount, const int32_t* pairs, int from,
 }
 
 }  // namespace
+
+void OffsetsFromCounts(std::vector<int64_t>& count) {
+  int64_t sum = 0;
+  for (int64_t& entry : count) {
+    const int64_t here = entry;
+    entry = sum;
+    sum += here;
+  }
+}
 
 std::optional<Precedences> BuildPrecedences(int32_t n, int64_t pairCount,
                                             const int32_t* pairs) {
@@ -60,6 +70,7 @@ std::optional<Precedences> BuildPrecedences(int32_t n, int64_t pairCount,
     }
   }
   if (ready.size() != static_cast<std::size_t>(n)) return {};
+  precedences.topological = std::move(ready);
   return precedences;
 }
 
@@ -103,6 +114,90 @@ bool BlockExchangeKeepsPrecedences(const Precedences& precedences,
     }
   }
   return true;
+}
+
+void DropUnusableLinks(const Precedences& precedences, CostGraph& graph) {
+  if (precedences.empty()) return;
+  const int32_t n = static_cast<int32_t>(graph.size());
+  const auto laterCount = [&](int32_t x) {
+    return precedences.laterStart[x + 1] - precedences.laterStart[x];
+  };
+  const auto earlierCount = [&](int32_t x) {
+    return precedences.earlierStart[x + 1] - precedences.earlierStart[x];
+  };
+  // the nodes in some pair, in topological order, numbered by their rank
+  std::vector<int32_t> rank(static_cast<std::size_t>(n), UNMATCHED);
+  std::vector<int32_t> ranked;
+  for (const int32_t x : precedences.topological) {
+    if (laterCount(x) + earlierCount(x) == 0) continue;
+    rank[x] = static_cast<int32_t>(ranked.size());
+    ranked.push_back(x);
+  }
+  const int32_t m = static_cast<int32_t>(ranked.size());
+  // per ranked node, for the 64 sources of the round: the sources that reach
+  // it by one pair or more, by two or more, and that it reaches
+  std::vector<uint64_t> reachedBy(static_cast<std::size_t>(m));
+  std::vector<uint64_t> reachedByTwo(static_cast<std::size_t>(m));
+  std::vector<uint64_t> reaches(static_cast<std::size_t>(m));
+  for (int32_t first = 0; first < m; first += 64) {
+    const int32_t last = std::min(m, first + 64);  // sources first .. last-1
+    const auto bit = [&](int32_t r) {
+      return r >= first && r < last ? uint64_t{1} << (r - first) : 0;
+    };
+    // a source reaches only nodes of higher rank, and is reached only from
+    // nodes of lower rank
+    std::fill(reachedBy.begin(), reachedBy.end(), 0);
+    std::fill(reachedByTwo.begin(), reachedByTwo.end(), 0);
+    std::fill(reaches.begin(), reaches.end(), 0);
+    for (int32_t r = first; r < m; ++r) {
+      const int32_t x = ranked[r];
+      const uint64_t carried = reachedBy[r] | bit(r);
+      for (int64_t e = precedences.laterStart[x];
+           e < precedences.laterStart[x + 1]; ++e) {
+        const int32_t y = rank[precedences.later[e]];
+        reachedBy[y] |= carried;
+        reachedByTwo[y] |= reachedBy[r];
+      }
+    }
+    for (int32_t r = last - 1; r >= 0; --r) {
+      const int32_t x = ranked[r];
+      uint64_t gathered = 0;
+      for (int64_t e = precedences.laterStart[x];
+           e < precedences.laterStart[x + 1]; ++e) {
+        const int32_t y = rank[precedences.later[e]];
+        gathered |= reaches[y] | bit(y);
+      }
+      reaches[r] = gathered;
+    }
+    // the links out of the sources; the one out of n - 1 closes the path
+    // and is tested below
+    for (int32_t r = first; r < last; ++r) {
+      const int32_t x = ranked[r];
+      if (x == n - 1) continue;
+      const uint64_t self = bit(r);
+      std::erase_if(graph[x], [&](const Entry& entry) {
+        const int32_t y = rank[entry.rightNode];
+        if (y == UNMATCHED) return false;
+        // y before x, or a node between x and y
+        return (reaches[y] & self) != 0 || (reachedByTwo[y] & self) != 0;
+      });
+    }
+  }
+  // node n - 1 comes last: after it the first node, which has no earlier
+  // node, and before it a node whose later nodes are n - 1 at most
+  std::erase_if(graph[n - 1], [&](const Entry& entry) {
+    return earlierCount(entry.rightNode) != 0;
+  });
+  for (int32_t x = 0; x < n - 1; ++x) {
+    bool laterThanLast = false;
+    for (int64_t e = precedences.laterStart[x];
+         e < precedences.laterStart[x + 1]; ++e) {
+      laterThanLast = laterThanLast || precedences.later[e] != n - 1;
+    }
+    if (!laterThanLast) continue;
+    std::erase_if(graph[x],
+                  [&](const Entry& entry) { return entry.rightNode == n - 1; });
+  }
 }
 
 std::vector<int32_t> OrderKeepingPrecedences(

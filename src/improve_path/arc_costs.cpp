@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#include "improve_path/arc_costs.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace graphopt {
+
+Cost ArcCosts::Find(int32_t from, int32_t to) const {
+  if (!table.empty()) {
+    return table[static_cast<std::size_t>(from) * static_cast<std::size_t>(n) +
+                 static_cast<std::size_t>(to)];
+  }
+  const std::vector<Entry>& list = graph[from];
+  if (list.size() + 1 == static_cast<std::size_t>(n)) {
+    // a complete list holds every other node in order: no search
+    return to == from ? NO_EDGE : list[to < from ? to : to - 1].cost;
+  }
+  const auto found = std::lower_bound(
+      list.begin(), list.end(), to,
+      [](const Entry& entry, int32_t node) { return entry.rightNode < node; });
+  return found != list.end() && found->rightNode == to ? found->cost : NO_EDGE;
+}
+
+ArcCosts MakeArcCosts(CostGraph graph) {
+  ArcCosts arcs;
+  arcs.n = static_cast<int32_t>(graph.size());
+  const int32_t n = arcs.n;
+  int64_t entryCount = 0;
+  for (const std::vector<Entry>& list : graph) {
+    entryCount += static_cast<int64_t>(list.size());
+  }
+  // a table for small graphs where most pairs are edges: at most 8 MiB
+  if (n <= 1024 && int64_t{n} * n <= 4 * entryCount) {
+    arcs.table.assign(static_cast<std::size_t>(n) * n, NO_EDGE);
+    for (int32_t x = 0; x < n; ++x) {
+      for (const Entry& entry : graph[x]) {
+        arcs.table[static_cast<std::size_t>(x) * n + entry.rightNode] =
+            entry.cost;
+      }
+    }
+  }
+  arcs.graph = std::move(graph);
+  return arcs;
+}
+
+namespace {
+
+// An edge with its reduced cost, for sorting a node's list.
+struct Ranked {
+  Cost reduced;
+  Entry entry;
+};
+
+// The order of the candidates: least reduced cost first, ties by node.
+bool Before(const Ranked& a, const Ranked& b) {
+  return a.reduced != b.reduced ? a.reduced < b.reduced
+                                : a.entry.rightNode < b.entry.rightNode;
+}
+
+void KeepLeast(std::vector<Ranked>& list, int32_t x, CandidateLists& lists) {
+  const std::size_t kept = std::min<std::size_t>(list.size(), CANDIDATE_COUNT);
+  std::partial_sort(
+      list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept),
+      list.end(), [](const Ranked& a, const Ranked& b) {
+        return a.reduced != b.reduced ? a.reduced < b.reduced
+                                      : a.entry.rightNode < b.entry.rightNode;
+      });
+  Entry* slots =
+      lists.entries.data() + static_cast<std::size_t>(x) * CANDIDATE_COUNT;
+  for (std::size_t k = 0; k < kept; ++k) slots[k] = list[k].entry;
+  lists.count[x] = static_cast<int32_t>(kept);
+}
+
+}  // namespace
+
+void BuildCandidateLists(const CostGraph& graph,
+                         const std::vector<Cost>& leftPotential,
+                         const std::vector<Cost>& rightPotential,
+                         CandidateLists& successors,
+                         CandidateLists& predecessors) {
+  const int32_t n = static_cast<int32_t>(graph.size());
+  const std::size_t slots = static_cast<std::size_t>(n) * CANDIDATE_COUNT;
+  successors.entries.assign(slots, Entry{UNMATCHED, 0});
+  successors.count.assign(static_cast<std::size_t>(n), 0);
+  predecessors.entries.assign(slots, Entry{UNMATCHED, 0});
+  predecessors.count.assign(static_cast<std::size_t>(n), 0);
+  const bool potentials = !leftPotential.empty();
+  // potentials lie within POTENTIAL_LIMIT, so a reduced cost is exact
+  const auto reduced = [&](int32_t x, int32_t y, int32_t cost) {
+    return potentials ? Cost{cost} - leftPotential[x] - rightPotential[y]
+                      : Cost{cost};
+  };
+
+  std::vector<Ranked> list;
+  for (int32_t x = 0; x < n; ++x) {
+    list.clear();
+    for (const Entry& entry : graph[x]) {
+      list.push_back(Ranked{reduced(x, entry.rightNode, entry.cost), entry});
+    }
+    KeepLeast(list, x, successors);
+  }
+
+  // per node, its least incoming edges so far, kept sorted while the edges
+  // stream by: memory in proportion to n, not to the edges
+  std::vector<Ranked> least(slots);
+  for (int32_t x = 0; x < n; ++x) {
+    for (const Entry& entry : graph[x]) {
+      const int32_t y = entry.rightNode;
+      const Ranked candidate{reduced(x, y, entry.cost), Entry{x, entry.cost}};
+      Ranked* kept =
+          least.data() + static_cast<std::size_t>(y) * CANDIDATE_COUNT;
+      int32_t k = predecessors.count[y];
+      if (k == CANDIDATE_COUNT) {
+        if (!Before(candidate, kept[k - 1])) continue;
+        --k;
+      } else {
+        ++predecessors.count[y];
+      }
+      for (; k > 0 && Before(candidate, kept[k - 1]); --k)
+        kept[k] = kept[k - 1];
+      kept[k] = candidate;
+    }
+  }
+  for (int32_t y = 0; y < n; ++y) {
+    for (int32_t k = 0; k < predecessors.count[y]; ++k) {
+      predecessors.entries[static_cast<std::size_t>(y) * CANDIDATE_COUNT +
+                           static_cast<std::size_t>(k)] =
+          least[static_cast<std::size_t>(y) * CANDIDATE_COUNT +
+                static_cast<std::size_t>(k)]
+              .entry;
+    }
+  }
+}
+
+}  // namespace graphopt

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// The arcs of one path improvement: the cost of every pair of nodes (with a
+// penalty for a pair that is no edge) and, per node, the few successors and
+// predecessors the search tries first.
+#ifndef GRAPHOPT_IMPROVE_PATH_ARC_COSTS_H
+#define GRAPHOPT_IMPROVE_PATH_ARC_COSTS_H
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "cost_graph/cost_graph.h"
+#include "vocabulary.h"
+
+namespace graphopt {
+
+// The cost of a pair of nodes without an edge, as Find reports it.
+inline constexpr Cost NO_EDGE = std::numeric_limits<Cost>::max();
+
+// What a link that is no edge costs in the search. A move changes at most
+// three links, each an int32 cost or this penalty, and is weighed against at
+// most a few broken precedences at the same price, so every sum the search
+// forms stays within 2^40; and a move that removes a missing link (or mends
+// a precedence) outweighs every change of cost alone.
+inline constexpr Cost MISSING_LINK = Cost{1} << 36;
+
+// The edges of the call, looked up by pair.
+struct ArcCosts {
+  int32_t n = 0;
+  CostGraph graph;          // per node: its (successor, cost) entries, sorted
+                            // by successor, one per successor
+  std::vector<Cost> table;  // n * n costs, NO_EDGE for a missing pair; only
+                            // for small dense graphs, empty otherwise
+
+  // the cost of the edge from -> to, NO_EDGE when there is none: from the
+  // table, directly from a node's list when it holds every other node, else
+  // by binary search in the list
+  Cost Find(int32_t from, int32_t to) const;
+  // as Find, with MISSING_LINK for a missing pair
+  Cost LinkCost(int32_t from, int32_t to) const {
+    const Cost cost = Find(from, to);
+    return cost == NO_EDGE ? MISSING_LINK : cost;
+  }
+};
+
+// `graph` with the lookup table when it pays: n small and most pairs edges.
+ArcCosts MakeArcCosts(CostGraph graph);
+
+// Per node, the CANDIDATE_COUNT other ends of its edges in one direction
+// that the search tries, in the order it tries them, as (node, cost)
+// entries.
+inline constexpr int32_t CANDIDATE_COUNT = 8;
+struct CandidateLists {
+  std::vector<Entry> entries;  // node * CANDIDATE_COUNT + k
+  std::vector<int32_t> count;  // per node: how many of its slots are used
+
+  const Entry* begin(int32_t x) const {
+    return entries.data() + static_cast<std::size_t>(x) * CANDIDATE_COUNT;
+  }
+};
+
+// The candidates of every node: its edges of least reduced cost
+// c(x, y) - leftPotential[x] - rightPotential[y] under the potentials of a
+// least-cost successor assignment (empty potentials: raw costs), ties by
+// node. A link of the assignment has reduced cost 0 and every other edge at
+// least 0, so the lists lead first to what an optimal cycle cover uses and
+// then to what costs it least to change.
+void BuildCandidateLists(const CostGraph& graph,
+                         const std::vector<Cost>& leftPotential,
+                         const std::vector<Cost>& rightPotential,
+                         CandidateLists& successors,
+                         CandidateLists& predecessors);
+
+}  // namespace graphopt
+
+#endif  // GRAPHOPT_IMPROVE_PATH_ARC_COSTS_H

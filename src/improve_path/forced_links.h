@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// A search for a path of edges from scratch, for graphs so sparse that the
+// local search's walk over tours with missing links rarely closes them: the
+// links every Hamiltonian cycle must use are forced, then a depth-first
+// search extends a path from node n - 1, forcing what every choice implies,
+// restarted with other tie-breaks within a budget of steps.
+#ifndef GRAPHOPT_IMPROVE_PATH_FORCED_LINKS_H
+#define GRAPHOPT_IMPROVE_PATH_FORCED_LINKS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "cost_graph/cost_graph.h"
+#include "precedences/precedences.h"
+
+namespace graphopt {
+
+// Steps the search may take in all its rounds together: a fixed allowance
+// and some per edge of the graph, so that its time stays in proportion to
+// the graph's size.
+inline constexpr int64_t GUIDED_SEARCH_STEPS = 1 << 16;
+inline constexpr int64_t GUIDED_SEARCH_STEPS_PER_EDGE = 32;
+
+// A path (first node .. node n - 1) over `graph` that keeps every
+// precedence, or the empty vector when none was found within `stepBudget`
+// steps. Throws std::bad_alloc when memory runs out.
+std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
+                                      const CostGraph& graph,
+                                      int64_t stepBudget);
+
+}  // namespace graphopt
+
+#endif  // GRAPHOPT_IMPROVE_PATH_FORCED_LINKS_H

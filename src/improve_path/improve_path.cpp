@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+// The path improvement, step by step: the links that take part, the
+// candidates, the start, the search, the result. The parts live in
+// arc_costs, tour, start, local_search and precedences/.
+#include "improve_path/improve_path.h"
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <utility>
+
+#include "check.h"
+#include "cost_graph/cost_graph.h"
+#include "improve_path/arc_costs.h"
+#include "improve_path/forced_links.h"
+#include "improve_path/improve_path_state.h"
+#include "improve_path/local_search.h"
+#include "improve_path/start.h"
+#include "improve_path/tour.h"
+#include "precedences/precedences.h"
+
+namespace graphopt {
+namespace {
+
+// The seed of the kicks' generator: every call draws the same sequence.
+constexpr uint32_t KICK_SEED = 0x9e3779b9u;
+
+bool IsPermutation(const std::vector<int32_t>& successor, int32_t n) {
+  if (successor.size() != static_cast<std::size_t>(n)) return false;
+  std::vector<char> seen(static_cast<std::size_t>(n), 0);
+  for (const int32_t x : successor) {
+    if (x < 0 || x >= n || seen[x]) return false;
+    seen[x] = 1;
+  }
+  return true;
+}
+
+// The links of the call: the edges between distinct nodes of 0 .. n-1, the
+// cheapest of each pair, without those no order keeping the precedences
+// can use. None when some node is left without a link in or out.
+std::optional<CostGraph> UsableLinks(int32_t n, std::span<const Edge> edges,
+                                     const Precedences& precedences) {
+  std::optional<CostGraph> graph = BuildCostGraph(n, edges, SelfEdges::kIgnore);
+  if (!graph) return {};
+  DropUnusableLinks(precedences, *graph);
+  std::vector<char> entered(static_cast<std::size_t>(n), 0);
+  for (const std::vector<Entry>& list : *graph) {
+    if (list.empty()) return {};
+    for (const Entry& entry : list) entered[entry.rightNode] = 1;
+  }
+  if (std::find(entered.begin(), entered.end(), 0) != entered.end()) return {};
+  return graph;
+}
+
+// The path order (first node .. node n - 1) of a successor list with one
+// cycle.
+std::vector<int32_t> PathOrder(const std::vector<int32_t>& successor) {
+  const int32_t n = static_cast<int32_t>(successor.size());
+  std::vector<int32_t> order(static_cast<std::size_t>(n));
+  int32_t x = n - 1;
+  for (int32_t p = 0; p < n; ++p) {
+    x = successor[x];
+    order[p] = x;
+  }
+  GRAPHOPT_CHECK(x == n - 1);
+  return order;
+}
+
+}  // namespace
+
+std::vector<int32_t> ImprovePath(int32_t n, std::span<const Edge> edges,
+                                 const std::vector<int32_t>& precedencePairs,
+                                 int32_t effort,
+                                 const std::vector<int32_t>& start) {
+  PathImprovementTrace trace;
+  return ImprovePathTraced(n, edges, precedencePairs, effort, start, trace);
+}
+
+std::vector<int32_t> ImprovePathTraced(
+    int32_t n, std::span<const Edge> edges,
+    const std::vector<int32_t>& precedencePairs, int32_t effort,
+    const std::vector<int32_t>& start, PathImprovementTrace& trace) {
+  if (n < 0 || effort < 0) throw std::length_error("negative size");
+  // 1. the precedences, which must be acyclic and leave node n - 1 last
+  const std::optional<Precedences> precedences =
+      BuildPrecedences(n, static_cast<int64_t>(precedencePairs.size() / 2),
+                       precedencePairs.data());
+  if (!precedences) return {};
+  // a single node would have to follow itself
+  if (n < 2) return {};
+
+  // 2. the links that take part
+  std::optional<CostGraph> graph = UsableLinks(n, edges, *precedences);
+  if (!graph) return {};
+  const ArcCosts arcs = MakeArcCosts(std::move(*graph));
+
+  // 3. a least-cost successor assignment: every Hamiltonian cycle is one, so
+  // without it there is no path; its potentials rank the candidates
+  // the caller's edges are read in place when they give the same links
+  const bool sameLinks =
+      precedences->empty() &&
+      std::none_of(edges.begin(), edges.end(), [](const Edge& edge) {
+        return edge.leftNode == edge.rightNode;
+      });
+  Assignment assignment =
+      LeastCostAssignment(arcs, sameLinks ? edges : std::span<const Edge>());
+  if (assignment.successor.empty()) return {};
+  CandidateLists nearSuccessors;
+  CandidateLists nearPredecessors;
+  BuildCandidateLists(arcs.graph, assignment.leftPotential,
+                      assignment.rightPotential, nearSuccessors,
+                      nearPredecessors);
+
+  // 4. the start: the caller's permutation, else the assignment, its cycles
+  // merged into one; when that breaks precedences, the one of it, its
+  // nodes in the closest topological order and a greedy path that keeps
+  // them that is nearest to valid
+  const bool permutation = IsPermutation(start, n);
+  std::vector<int32_t> successor = permutation ? start : assignment.successor;
+  const int64_t merges = MergeCycles(arcs, successor);
+  Tour tour;
+  SetTour(tour, arcs, *precedences, PathOrder(successor));
+  bool repaired = false;
+  if (tour.brokenPrecedences > 0) {
+    Tour kept;
+    SetTour(kept, arcs, *precedences,
+            OrderKeepingPrecedences(*precedences, PathOrder(successor)));
+    Tour greedy;
+    SetTour(greedy, arcs, *precedences,
+            GreedyOrderKeepingPrecedences(*precedences, arcs.graph));
+    Tour fewest;
+    SetTour(fewest, arcs, *precedences,
+            FewestEntriesOrder(arcs, *precedences, assignment));
+    tour = std::move(greedy.score() < kept.score() ? greedy : kept);
+    if (fewest.score() < tour.score()) tour = std::move(fewest);
+    repaired = true;
+  }
+  const bool startWasValid =
+      permutation && merges == 0 && tour.score().infeasible == 0;
+  const Cost startCost = tour.cost;
+
+  // 5. the search: a descent, the iterated local search, a last descent
+  Search search{arcs,         nearSuccessors, nearPredecessors,
+                *precedences, tour,           RingQueue(n)};
+  Descend(search);
+  const Score localOptimum = tour.score();
+  std::mt19937 random(KICK_SEED);
+  SearchCounts counts;
+  if (localOptimum.infeasible > 0) {
+    // the walk over tours with missing links, as long as it gets closer
+    counts = IteratedLocalSearch(
+        search, SearchLimits{0, WalkStagnationSteps(n)}, random);
+  }
+  bool forced = false;
+  if (tour.score().infeasible > 0) {
+    // links or precedences the walk could not mend: a path of edges from the
+    // forcing search, when it finds one, is a valid start
+    int64_t links = 0;
+    for (const std::vector<Entry>& list : arcs.graph) {
+      links += static_cast<int64_t>(list.size());
+    }
+    const std::vector<int32_t> found = GuidedPathSearch(
+        *precedences, arcs.graph,
+        GUIDED_SEARCH_STEPS + GUIDED_SEARCH_STEPS_PER_EDGE * links);
+    if (!found.empty()) {
+      SetTour(tour, arcs, *precedences, found);
+      GRAPHOPT_CHECK(tour.score().infeasible == 0);
+      Descend(search);
+      forced = true;
+    }
+  }
+  if (tour.score().infeasible == 0) {
+    const SearchCounts more = IteratedLocalSearch(
+        search, SearchLimits{KickCount(effort, n), StagnationKicks(n)}, random);
+    counts.kicks += more.kicks;
+    counts.accepted += more.accepted;
+  }
+  Descend(search);
+
+  trace.startWasValidPath = startWasValid;
+  trace.startCost = startWasValid ? startCost : 0;
+  trace.cyclesPatched = merges;
+  trace.precedencesRepaired = repaired;
+  trace.localOptimumCost = localOptimum.cost;
+  trace.localOptimumInfeasible = localOptimum.infeasible;
+  trace.forcedPath = forced;
+  trace.kicks = counts.kicks;
+  trace.acceptedKicks = counts.accepted;
+  trace.finalCost = tour.cost;
+
+  // 6. the result, when the tour is a valid path
+  if (tour.score().infeasible != 0) return {};
+  GRAPHOPT_CHECK(!startWasValid || tour.cost <= startCost);
+  return SuccessorsOf(tour);
+}
+
+}  // namespace graphopt

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// Improvement of a Hamiltonian path ending at the highest-numbered node: the
+// links that take part, a start from a least-cost successor assignment with
+// its cycles merged, and an iterated local search of segment exchanges.
+#ifndef GRAPHOPT_IMPROVE_PATH_H
+#define GRAPHOPT_IMPROVE_PATH_H
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "graphopt.h"
+#include "vocabulary.h"
+
+namespace graphopt {
+
+// How many kicks the iterated local search may try on a valid path for each
+// unit of effort: one per node, and at least KICKS_PER_EFFORT_AT_LEAST, so
+// that small problems, whose kicks cost little, get enough of them.
+inline constexpr int64_t KICKS_PER_EFFORT_AT_LEAST = 256;
+
+// The kicks of a call with `effort` on n nodes: effort * max(n, 256).
+inline int64_t KickCount(int32_t effort, int32_t n) {
+  return int64_t{effort} * std::max<int64_t>(n, KICKS_PER_EFFORT_AT_LEAST);
+}
+
+// Kicks in a row without a better tour after which the search ends, at any
+// effort: STAGNATION_KICKS_PER_NODE * max(n, 256).
+inline constexpr int64_t STAGNATION_KICKS_PER_NODE = 20;
+inline int64_t StagnationKicks(int32_t n) {
+  return STAGNATION_KICKS_PER_NODE *
+         std::max<int64_t>(n, KICKS_PER_EFFORT_AT_LEAST);
+}
+
+// Steps in a row without fewer missing links and broken precedences after
+// which the walk over tours that are not yet valid ends:
+// WALK_STAGNATION_PER_NODE * max(n, 256).
+inline constexpr int64_t WALK_STAGNATION_PER_NODE = 2;
+inline int64_t WalkStagnationSteps(int32_t n) {
+  return WALK_STAGNATION_PER_NODE *
+         std::max<int64_t>(n, KICKS_PER_EFFORT_AT_LEAST);
+}
+
+// Returns, for every node i, the node that directly follows it in a path
+// through all n nodes that ends at node n - 1 (result[n - 1] is its first
+// node), whose n links are all edges and which keeps every precedence; or
+// the empty vector when no such path was found.
+//
+// An edge (i, j, c) lets j follow i directly at cost c; self-edges, endpoints
+// outside 0 .. n-1 and links no order keeping the precedences can use take
+// no part, of repeated pairs the cheapest counts. `precedencePairs` holds
+// pairs (before, after). `start` is the caller's successor list: when it is
+// a permutation of 0 .. n-1 it is the start, otherwise a least-cost
+// successor assignment is; its cycles are merged into one. The search (see
+// local_search.h) moves through tours with missing links and broken
+// precedences, counted before cost, until it holds a valid path, and then
+// makes it cheaper; when the start already was a valid path, the result
+// costs no more. `effort` >= 0: 0 descends to a local optimum, every unit
+// adds KickCount(1, n) kicks at most; StagnationKicks(n) kicks in a row
+// without a better tour end the search at any effort. Deterministic.
+// Throws std::bad_alloc or std::length_error when memory runs out or a size
+// is negative.
+std::vector<int32_t> ImprovePath(int32_t n, std::span<const Edge> edges,
+                                 const std::vector<int32_t>& precedencePairs,
+                                 int32_t effort,
+                                 const std::vector<int32_t>& start);
+
+}  // namespace graphopt
+
+#endif  // GRAPHOPT_IMPROVE_PATH_H

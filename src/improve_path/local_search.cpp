@@ -1,0 +1,411 @@
+// SPDX-License-Identifier: MIT
+#include "improve_path/local_search.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "check.h"
+
+namespace graphopt {
+namespace {
+
+// A kick reorders three segments of at most this many nodes each.
+constexpr int32_t KICK_SEGMENT = 50;
+// Random places tried per kick before the kick is given up: a kick's new
+// links must be edges, which on a sparse graph most places do not offer.
+constexpr int32_t KICK_ATTEMPTS = 8;
+// The steps of the walk over tours with missing links drawn per kick, of
+// which the one that gains most is taken.
+constexpr int32_t WALK_CHOICES = 32;
+// A kicked tour is kept when it costs at most the best tour's cost plus
+// that cost / (n * ALLOWANCE_DIVISOR): a tenth of a mean link.
+constexpr int64_t ALLOWANCE_DIVISOR = 10;
+// The steps a gap opened by a kick may take to close, and the most nodes
+// for which such kicks are tried: the steps join nodes from anywhere in the
+// tour, so each shifts a part of the array in proportion to n.
+constexpr int32_t GAP_STEPS = 50;
+constexpr int32_t GAP_KICK_NODES = 2000;
+// The guided kick looks this many nodes ahead for its segments.
+constexpr int32_t KICK_WINDOW = 50;
+
+// A uniform draw from 0 .. bound - 1 (bound >= 1): raw 32-bit values at or
+// above the largest multiple of `bound` are drawn again, so every result is
+// equally likely and the sequence is the same on every platform.
+int32_t Draw(std::mt19937& random, int32_t bound) {
+  const uint64_t range = uint64_t{1} << 32;
+  const uint64_t limit = range - range % static_cast<uint64_t>(bound);
+  for (;;) {
+    const uint64_t value = static_cast<uint32_t>(random());
+    if (value < limit) {
+      return static_cast<int32_t>(value % static_cast<uint64_t>(bound));
+    }
+  }
+}
+
+// Looks for an improving exchange whose first removed link leaves t1
+// (forward) or enters it (backward). In the search's direction, with s the
+// node after t1: the new link t1 -> f, f from t1's candidates, removes the
+// link e2 -> f into f; the new link e2 -> g, g from e2's candidates and past
+// f, removes the link e3 -> g; the new link e3 -> s closes the exchange,
+// which moves the segment f .. e3 between t1 and s. Every improving exchange
+// has an order of its three links in which each step so far gains (the
+// removed links cost more than the added ones), so a step that does not
+// gain is not followed; while precedences are broken, a step may lose up to
+// one missing link's price, which mending one of them repays.
+template <bool kBackward>
+bool ImproveFrom(Search& search, int32_t t1) {
+  const Tour& tour = search.tour;
+  const ArcCosts& arcs = search.arcs;
+  const CandidateLists& near =
+      kBackward ? search.nearPredecessors : search.nearSuccessors;
+  const auto next = [&](int32_t x) {
+    return kBackward ? tour.Predecessor(x) : tour.Successor(x);
+  };
+  const auto previous = [&](int32_t x) {
+    return kBackward ? tour.Successor(x) : tour.Predecessor(x);
+  };
+  // the cost of the link from x to next(x)
+  const auto linkOut = [&](int32_t x) {
+    return kBackward ? tour.linkCost[tour.Predecessor(x)] : tour.linkCost[x];
+  };
+  // the steps from s to x in the search's direction
+  const auto distance = [&](int32_t s, int32_t x) {
+    return kBackward ? tour.Distance(x, s) : tour.Distance(s, x);
+  };
+  const Cost slack = tour.brokenPrecedences > 0 ? MISSING_LINK : 0;
+
+  const int32_t s = next(t1);
+  const Cost removedFirst = linkOut(t1);
+  const Entry* firstList = near.begin(t1);
+  for (int32_t k = 0; k < near.count[t1]; ++k) {
+    const int32_t f = firstList[k].rightNode;
+    const Cost gainFirst = removedFirst - firstList[k].cost;
+    if (gainFirst + slack <= 0 || f == s) continue;
+    const int32_t distanceF = distance(s, f);
+    const int32_t e2 = previous(f);
+    const Cost removedSecond = linkOut(e2);
+    const Entry* secondList = near.begin(e2);
+    for (int32_t l = 0; l < near.count[e2]; ++l) {
+      const int32_t g = secondList[l].rightNode;
+      const Cost gainSecond = gainFirst + removedSecond - secondList[l].cost;
+      if (gainSecond + slack <= 0) continue;
+      if (distance(s, g) <= distanceF) continue;
+      const int32_t e3 = previous(g);
+      const Cost closing =
+          kBackward ? arcs.LinkCost(s, e3) : arcs.LinkCost(e3, s);
+      const Cost gain = gainSecond + linkOut(e3) - closing;
+      if (gain + slack <= 0) continue;
+      // the tails of the three removed links in the forward direction
+      const Exchange exchange =
+          kBackward ? Exchange{s, g, f} : Exchange{t1, e2, e3};
+      if (TryExchange(search, exchange, gain)) return true;
+    }
+  }
+  return false;
+}
+
+// Applies `exchange` unconditionally (a kick's part), recorded in the
+// journal.
+void Force(Search& search, const Exchange& exchange) {
+  const int64_t change =
+      PrecedenceChange(search.tour, search.precedences, exchange,
+                       std::numeric_limits<int64_t>::max());
+  ApplyExchange(search.tour, search.arcs, exchange, change, search.journal);
+  for (const int32_t x : {exchange.a, exchange.b, exchange.c}) {
+    search.queue.Push(x);
+    search.queue.Push(search.tour.Successor(x));
+  }
+}
+
+// The node `steps` places after x.
+int32_t Ahead(const Tour& tour, int32_t x, int32_t steps) {
+  int32_t p = tour.position[x] + steps;
+  if (p >= tour.n) p -= tour.n;
+  return tour.order[p];
+}
+
+// Reorders three consecutive segments B, C, D of random lengths after a
+// random node p into D, C, B: four new links, which no single exchange
+// takes back. Only where the four new links are edges.
+bool ReorderKick(Search& search, std::mt19937& random) {
+  const Tour& tour = search.tour;
+  const ArcCosts& arcs = search.arcs;
+  const int32_t n = tour.n;
+  if (n < 4) return false;
+  const int32_t longest = std::min(KICK_SEGMENT, (n - 1) / 3);
+  for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
+    const int32_t p = Draw(random, n);
+    const int32_t lengthB = 1 + Draw(random, longest);
+    const int32_t lengthC = 1 + Draw(random, longest);
+    const int32_t lengthD = 1 + Draw(random, longest);
+    const int32_t endB = Ahead(tour, p, lengthB);
+    const int32_t endC = Ahead(tour, endB, lengthC);
+    const int32_t endD = Ahead(tour, endC, lengthD);
+    if (arcs.Find(p, tour.Successor(endC)) == NO_EDGE ||
+        arcs.Find(endD, tour.Successor(endB)) == NO_EDGE ||
+        arcs.Find(endC, tour.Successor(p)) == NO_EDGE ||
+        arcs.Find(endB, tour.Successor(endD)) == NO_EDGE) {
+      continue;
+    }
+    Force(search, Exchange{p, endB, endD});  // p C D B
+    Force(search, Exchange{p, endC, endD});  // p D C B
+    return true;
+  }
+  return false;
+}
+
+// An exchange near a random node t1 along the candidate lists, whatever it
+// costs: with s after t1, the segment from s to before f (a candidate of t1
+// at most KICK_WINDOW nodes after s) and the one from f to before g (a
+// candidate of f's predecessor at most KICK_WINDOW nodes further) change
+// places, when the link that then joins the second to s is an edge too.
+bool GuidedKick(Search& search, std::mt19937& random) {
+  const Tour& tour = search.tour;
+  const CandidateLists& near = search.nearSuccessors;
+  for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
+    const int32_t t1 = Draw(random, tour.n);
+    const int32_t count = near.count[t1];
+    if (count == 0) continue;
+    const int32_t s = tour.Successor(t1);
+    const int32_t firstChoice = Draw(random, count);
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t f = near.begin(t1)[(firstChoice + k) % count].rightNode;
+      const int32_t distanceF = tour.Distance(s, f);
+      if (distanceF == 0 || distanceF > KICK_WINDOW) continue;
+      const int32_t e2 = tour.Predecessor(f);
+      for (int32_t l = 0; l < near.count[e2]; ++l) {
+        const int32_t g = near.begin(e2)[l].rightNode;
+        const int32_t distanceG = tour.Distance(s, g);
+        if (distanceG <= distanceF || distanceG > distanceF + KICK_WINDOW) {
+          continue;
+        }
+        const int32_t e3 = tour.Predecessor(g);
+        if (search.arcs.Find(e3, s) == NO_EDGE) continue;
+        Force(search, Exchange{t1, e2, e3});
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A step of a walk over the tours with missing links: the link out of
+// `tail` (a missing one, unless `opening`) goes, and so do the links into a
+// random candidate f of t1 and into a random candidate g of f's
+// predecessor e2 further on; t1 -> f, e2 -> g and the closing link e3 -> s
+// (e3 before g) come in, where t1 -> s is the link that goes. The closing
+// link may be missing: then the gap has moved to another place, from where
+// it may close. In either direction (backward, t1 is the head of the link
+// that goes); of a few random steps that keep every precedence kept, the
+// one that gains most is taken. `gap` is then the tail of a missing link
+// the step brought in, or UNMATCHED.
+bool WalkStep(Search& search, std::mt19937& random, int32_t tail, bool opening,
+              int32_t& gap) {
+  const Tour& tour = search.tour;
+  const bool backward = Draw(random, 2) == 1;
+  const int32_t t1 = backward ? tour.Successor(tail) : tail;
+  const CandidateLists& near =
+      backward ? search.nearPredecessors : search.nearSuccessors;
+  const auto previous = [&](int32_t x) {
+    return backward ? tour.Successor(x) : tour.Predecessor(x);
+  };
+  const auto distance = [&](int32_t from, int32_t x) {
+    return backward ? tour.Distance(x, from) : tour.Distance(from, x);
+  };
+  const int32_t s = backward ? tour.Predecessor(t1) : tour.Successor(t1);
+  bool found = false;
+  Exchange best{};
+  Cost bestGain = 0;
+  for (int32_t attempt = 0; attempt < WALK_CHOICES; ++attempt) {
+    if (near.count[t1] == 0) return false;
+    const int32_t f = near.begin(t1)[Draw(random, near.count[t1])].rightNode;
+    if (f == s) continue;
+    const int32_t e2 = previous(f);
+    if (near.count[e2] == 0) continue;
+    const int32_t g = near.begin(e2)[Draw(random, near.count[e2])].rightNode;
+    if (distance(s, g) <= distance(s, f)) continue;
+    const int32_t e3 = previous(g);
+    const Exchange exchange =
+        backward ? Exchange{s, g, f} : Exchange{t1, e2, e3};
+    const Cost gain = LinkGain(tour, search.arcs, exchange);
+    // the removed missing link pays for at most the one that may come in;
+    // an opening step removes an edge and may bring in a missing link
+    const Cost least = opening ? -3 * MISSING_LINK / 2 : -MISSING_LINK / 2;
+    if (gain <= least || (found && gain <= bestGain)) continue;
+    if (PrecedenceChange(tour, search.precedences, exchange, 1) > 0) continue;
+    found = true;
+    best = exchange;
+    bestGain = gain;
+  }
+  if (!found) return false;
+  Force(search, best);
+  gap = UNMATCHED;
+  for (const int32_t x : {best.a, best.b, best.c}) {
+    if (tour.linkCost[x] == MISSING_LINK) gap = x;
+  }
+  return true;
+}
+
+// A step of the walk from a missing link found from a random position on.
+bool MendingKick(Search& search, std::mt19937& random) {
+  const Tour& tour = search.tour;
+  const int32_t n = tour.n;
+  int32_t p = Draw(random, n);
+  while (tour.linkCost[tour.order[p]] != MISSING_LINK) {
+    if (++p == n) p = 0;
+  }
+  int32_t gap = UNMATCHED;
+  return WalkStep(search, random, tour.order[p], false, gap);
+}
+
+// On a valid tour of at most GAP_KICK_NODES nodes, where no kick of edges
+// was found: a walk step from a random link opens a gap, and further steps
+// move it until it closes, within GAP_STEPS; a gap that stays open is taken
+// back.
+bool GapKick(Search& search, std::mt19937& random) {
+  Tour& tour = search.tour;
+  if (tour.n > GAP_KICK_NODES) return false;
+  int32_t gap = UNMATCHED;
+  if (!WalkStep(search, random, Draw(random, tour.n), true, gap)) return false;
+  for (int32_t step = 0; step < GAP_STEPS && gap != UNMATCHED; ++step) {
+    if (!WalkStep(search, random, gap, false, gap)) break;
+  }
+  if (tour.missingLinks == 0) return true;
+  TakeBack(tour, search.arcs, search.journal);
+  return false;
+}
+
+bool Kick(Search& search, std::mt19937& random) {
+  if (search.tour.missingLinks > 0) return MendingKick(search, random);
+  // a kick that breaks precedences on a tour that keeps them is taken back
+  // at once: the descent would rarely mend them at a price worth paying
+  const int64_t broken = search.tour.brokenPrecedences;
+  for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
+    if (!ReorderKick(search, random) && !GuidedKick(search, random) &&
+        !GapKick(search, random)) {
+      return false;
+    }
+    if (search.tour.brokenPrecedences <= broken) return true;
+    TakeBack(search.tour, search.arcs, search.journal);
+  }
+  return false;
+}
+
+}  // namespace
+
+void RingQueue::Push(int32_t x) {
+  if (queued_[x]) return;
+  queued_[x] = 1;
+  std::size_t slot = head_ + size_;
+  if (slot >= slots_.size()) slot -= slots_.size();
+  slots_[slot] = x;
+  ++size_;
+}
+
+int32_t RingQueue::Pop() {
+  GRAPHOPT_CHECK(size_ > 0);
+  const int32_t x = slots_[head_];
+  if (++head_ == slots_.size()) head_ = 0;
+  --size_;
+  queued_[x] = 0;
+  return x;
+}
+
+bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain) {
+  Tour& tour = search.tour;
+  // more than four broken outweigh every change of three links, and a
+  // tour without broken precedences can have them only broken
+  constexpr int64_t kCap = 4;
+  const int64_t change =
+      PrecedenceChange(tour, search.precedences, exchange, kCap);
+  const int64_t weighed = std::clamp<int64_t>(change, -kCap, kCap);
+  if (linkGain - MISSING_LINK * weighed <= 0) return false;
+  ApplyExchange(tour, search.arcs, exchange, change, search.journal);
+  for (const int32_t x : {exchange.a, exchange.b, exchange.c}) {
+    search.queue.Push(x);
+    search.queue.Push(tour.Successor(x));
+  }
+  ++search.moves;
+  return true;
+}
+
+void DescendFromQueue(Search& search) {
+  while (!search.queue.empty()) {
+    const int32_t x = search.queue.Pop();
+    if (ImproveFrom<false>(search, x) || ImproveFrom<true>(search, x)) {
+      search.queue.Push(x);
+    }
+  }
+}
+
+void Descend(Search& search) {
+  for (;;) {
+    for (int32_t p = 0; p < search.tour.n; ++p) {
+      search.queue.Push(search.tour.order[p]);
+    }
+    const int64_t before = search.moves;
+    DescendFromQueue(search);
+    if (search.moves == before) return;
+  }
+}
+
+SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
+                                 std::mt19937& random) {
+  Tour& tour = search.tour;
+  SearchCounts counts;
+  Score best = tour.score();
+  std::vector<int32_t> bestOrder = tour.order;
+  int64_t sinceBetter = 0;
+  int64_t validKicks = 0;
+  for (;;) {
+    const Score before = tour.score();
+    const bool valid = before.infeasible == 0;
+    if (valid && validKicks >= limits.kicks) break;
+    if (sinceBetter >= limits.stagnation) break;
+    validKicks += valid ? 1 : 0;
+    ++sinceBetter;
+    search.journal.moves.clear();
+    search.journal.recording = true;
+    const int64_t missingBefore = tour.missingLinks;
+    if (Kick(search, random)) {
+      ++counts.kicks;
+      // a step of the walk over tours with missing links is followed by a
+      // descent only when it closed a gap: otherwise the descent would
+      // mostly pull the gap back to where the walk came from
+      if (missingBefore > 0 && tour.missingLinks >= missingBefore) {
+        search.queue.Clear();
+      }
+      DescendFromQueue(search);
+      const Score after = tour.score();
+      // a valid tour may end a little worse than the best, by a part of the
+      // best's mean link, so that the search drifts over plateaus
+      const Cost allowance =
+          valid ? best.cost / (int64_t{tour.n} * ALLOWANCE_DIVISOR) : 0;
+      const bool keep =
+          valid ? after.infeasible == 0 &&
+                      after.cost <= std::max(before.cost, best.cost + allowance)
+                : after.infeasible <= before.infeasible;
+      if (keep) {
+        ++counts.accepted;
+      } else {
+        TakeBack(tour, search.arcs, search.journal);
+      }
+    }
+    search.journal.recording = false;
+    const Score now = tour.score();
+    const bool better =
+        now.infeasible > 0 ? now.infeasible < best.infeasible : now < best;
+    if (better) {
+      best = now;
+      sinceBetter = 0;
+      if (now.infeasible == 0) bestOrder = tour.order;
+    }
+  }
+  search.journal.moves.clear();
+  if (best < tour.score()) {
+    SetTour(tour, search.arcs, search.precedences, bestOrder);
+  }
+  return counts;
+}
+
+}  // namespace graphopt

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: MIT
+// The parts of the path improvement, white-box: the tour's exchange against
+// recomputing the tour from scratch (its links, cost, missing links and
+// broken precedences, the gain and precedence change it announced), the
+// journal's take-back, the merge of a successor list's cycles and the
+// greedy order that keeps precedences.
+#include "improve_path/tour.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "cost_graph/cost_graph.h"
+#include "improve_path/arc_costs.h"
+#include "improve_path/local_search.h"
+#include "improve_path/start.h"
+#include "precedences/precedences.h"
+
+namespace {
+
+using graphopt::ArcCosts;
+using graphopt::Cost;
+using graphopt::CostGraph;
+using graphopt::Entry;
+using graphopt::Exchange;
+using graphopt::Journal;
+using graphopt::MISSING_LINK;
+using graphopt::Precedences;
+using graphopt::Tour;
+
+int32_t Uniform(std::mt19937& random, int32_t low, int32_t high) {
+  return std::uniform_int_distribution<int32_t>(low, high)(random);
+}
+
+// A random graph on n nodes where each pair is an edge with chance
+// `density`, costs in -50 .. 1000.
+ArcCosts RandomArcs(std::mt19937& random, int32_t n, double density) {
+  CostGraph graph(static_cast<std::size_t>(n));
+  std::bernoulli_distribution edge(density);
+  for (int32_t x = 0; x < n; ++x) {
+    for (int32_t y = 0; y < n; ++y) {
+      if (x != y && edge(random)) {
+        graph[x].push_back(Entry{y, Uniform(random, -50, 1000)});
+      }
+    }
+  }
+  return graphopt::MakeArcCosts(std::move(graph));
+}
+
+// Random pairs along a random order of the first n - 1 nodes (so acyclic),
+// some of them into node n - 1.
+Precedences RandomPrecedences(std::mt19937& random, int32_t n, int32_t count) {
+  std::vector<int32_t> rank(static_cast<std::size_t>(n - 1));
+  std::iota(rank.begin(), rank.end(), 0);
+  std::shuffle(rank.begin(), rank.end(), random);
+  std::vector<int32_t> pairs;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t a = Uniform(random, 0, n - 2);
+    const int32_t b = Uniform(random, 0, n - 1);
+    if (a == b) continue;
+    if (b == n - 1 || rank[a] < rank[b]) {
+      pairs.push_back(a);
+      pairs.push_back(b);
+    } else {
+      pairs.push_back(b);
+      pairs.push_back(a);
+    }
+  }
+  std::optional<Precedences> precedences = graphopt::BuildPrecedences(
+      n, static_cast<int64_t>(pairs.size() / 2), pairs.data());
+  EXPECT_TRUE(precedences.has_value());
+  return *precedences;
+}
+
+// The tour recomputed from its successors alone: every field SetTour fills.
+void ExpectConsistent(const Tour& tour, const ArcCosts& arcs,
+                      const Precedences& precedences) {
+  const int32_t n = tour.n;
+  for (int32_t p = 0; p < n; ++p) ASSERT_EQ(tour.position[tour.order[p]], p);
+  Tour fresh;
+  std::vector<int32_t> order;
+  for (int32_t x = n - 1, k = 0; k < n; ++k) {
+    x = tour.Successor(x);
+    order.push_back(x);
+  }
+  graphopt::SetTour(fresh, arcs, precedences, order);
+  EXPECT_EQ(tour.cost, fresh.cost);
+  EXPECT_EQ(tour.missingLinks, fresh.missingLinks);
+  EXPECT_EQ(tour.brokenPrecedences, fresh.brokenPrecedences);
+  for (int32_t x = 0; x < n; ++x) {
+    EXPECT_EQ(tour.linkCost[x], arcs.LinkCost(x, tour.Successor(x)));
+  }
+}
+
+// Three distinct nodes in cycle order after a random one.
+Exchange RandomExchange(std::mt19937& random, const Tour& tour) {
+  const int32_t n = tour.n;
+  std::vector<int32_t> steps = {Uniform(random, 1, n - 2),
+                                Uniform(random, 1, n - 2)};
+  while (steps[1] == steps[0]) steps[1] = Uniform(random, 1, n - 2);
+  std::sort(steps.begin(), steps.end());
+  const int32_t a = tour.order[Uniform(random, 0, n - 1)];
+  const auto ahead = [&](int32_t k) {
+    return tour.order[(tour.position[a] + k) % n];
+  };
+  return Exchange{a, ahead(steps[0]), ahead(steps[1])};
+}
+
+std::vector<int32_t> Successors(const Tour& tour) {
+  return graphopt::SuccessorsOf(tour);
+}
+
+// Every exchange changes exactly the three links it names, by the gain and
+// precedence change computed before it, and leaves a consistent tour.
+TEST(TourExchange, AgreesWithRecomputingTheTour) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int32_t n = Uniform(random, 4, 30);
+    const ArcCosts arcs = RandomArcs(random, n, trial % 2 == 0 ? 0.9 : 0.3);
+    const Precedences precedences = RandomPrecedences(
+        random, n, trial % 3 == 0 ? 0 : Uniform(random, 1, 2 * n));
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    Tour tour;
+    graphopt::SetTour(tour, arcs, precedences, order);
+    ExpectConsistent(tour, arcs, precedences);
+    Journal journal;
+    for (int move = 0; move < 20; ++move) {
+      SCOPED_TRACE(::testing::Message()
+                   << "trial " << trial << " move " << move);
+      const Exchange exchange = RandomExchange(random, tour);
+      const int32_t afterA = tour.Successor(exchange.a);
+      const int32_t afterB = tour.Successor(exchange.b);
+      const int32_t afterC = tour.Successor(exchange.c);
+      const Cost gain = graphopt::LinkGain(tour, arcs, exchange);
+      const int64_t change = graphopt::PrecedenceChange(
+          tour, precedences, exchange, std::numeric_limits<int64_t>::max());
+      const Cost before = tour.cost + MISSING_LINK * tour.missingLinks;
+      const int64_t brokenBefore = tour.brokenPrecedences;
+      graphopt::ApplyExchange(tour, arcs, exchange, change, journal);
+      EXPECT_EQ(tour.Successor(exchange.a), afterB);
+      EXPECT_EQ(tour.Successor(exchange.c), afterA);
+      EXPECT_EQ(tour.Successor(exchange.b), afterC);
+      EXPECT_EQ(before - (tour.cost + MISSING_LINK * tour.missingLinks), gain);
+      ExpectConsistent(tour, arcs, precedences);
+      EXPECT_EQ(tour.brokenPrecedences, brokenBefore + change);
+    }
+  }
+}
+
+// Without broken precedences the change stops at the cap; it is exact below.
+TEST(TourExchange, PrecedenceChangeStopsAtTheCapOnlyWhenNoneIsBroken) {
+  std::mt19937 random(6);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int32_t n = Uniform(random, 4, 20);
+    const ArcCosts arcs = RandomArcs(random, n, 1.0);
+    const Precedences precedences = RandomPrecedences(random, n, 3 * n);
+    // a topological order, node n - 1 last, breaks none
+    std::vector<int32_t> order;
+    for (const int32_t x : precedences.topological) {
+      if (x != n - 1) order.push_back(x);
+    }
+    order.push_back(n - 1);
+    Tour tour;
+    graphopt::SetTour(tour, arcs, precedences, order);
+    ASSERT_EQ(tour.brokenPrecedences, 0);
+    const Exchange exchange = RandomExchange(random, tour);
+    const int64_t exact = graphopt::PrecedenceChange(
+        tour, precedences, exchange, std::numeric_limits<int64_t>::max());
+    EXPECT_GE(exact, 0);
+    EXPECT_EQ(graphopt::PrecedenceChange(tour, precedences, exchange, 2),
+              std::min<int64_t>(exact, 2));
+  }
+}
+
+// Taking back the journal restores every link, whatever the moves were.
+TEST(TourJournal, TakeBackRestoresTheTour) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 100; ++trial) {
+    const int32_t n = Uniform(random, 4, 40);
+    const ArcCosts arcs = RandomArcs(random, n, 0.5);
+    const Precedences precedences = RandomPrecedences(random, n, n);
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    Tour tour;
+    graphopt::SetTour(tour, arcs, precedences, order);
+    const std::vector<int32_t> successors = Successors(tour);
+    const Cost cost = tour.cost;
+    const int64_t missing = tour.missingLinks;
+    const int64_t broken = tour.brokenPrecedences;
+    Journal journal;
+    journal.recording = true;
+    const int moves = Uniform(random, 1, 30);
+    for (int move = 0; move < moves; ++move) {
+      const Exchange exchange = RandomExchange(random, tour);
+      graphopt::ApplyExchange(
+          tour, arcs, exchange,
+          graphopt::PrecedenceChange(tour, precedences, exchange,
+                                     std::numeric_limits<int64_t>::max()),
+          journal);
+    }
+    EXPECT_EQ(journal.moves.size(), static_cast<std::size_t>(moves));
+    graphopt::TakeBack(tour, arcs, journal);
+    EXPECT_TRUE(journal.moves.empty());
+    EXPECT_EQ(Successors(tour), successors);
+    EXPECT_EQ(tour.cost, cost);
+    EXPECT_EQ(tour.missingLinks, missing);
+    EXPECT_EQ(tour.brokenPrecedences, broken);
+    ExpectConsistent(tour, arcs, precedences);
+  }
+}
+
+int32_t CycleCount(const std::vector<int32_t>& successor) {
+  std::vector<char> seen(successor.size(), 0);
+  int32_t cycles = 0;
+  for (std::size_t x = 0; x < successor.size(); ++x) {
+    if (seen[x]) continue;
+    ++cycles;
+    for (auto y = static_cast<int32_t>(x); !seen[y]; y = successor[y]) {
+      seen[y] = 1;
+    }
+  }
+  return cycles;
+}
+
+// Any permutation becomes one cycle, one merge per cycle beyond the first;
+// on a complete graph without a missing link.
+TEST(MergeCycles, MakesOneCycleOfAnyPermutation) {
+  std::mt19937 random(8);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int32_t n = Uniform(random, 2, 40);
+    const bool complete = trial % 2 == 0;
+    const ArcCosts arcs = RandomArcs(random, n, complete ? 1.0 : 0.2);
+    std::vector<int32_t> successor(static_cast<std::size_t>(n));
+    std::iota(successor.begin(), successor.end(), 0);
+    std::shuffle(successor.begin(), successor.end(), random);
+    // no node its own successor: a fixed point swaps with its neighbour
+    for (int32_t x = 0; x < n; ++x) {
+      if (successor[x] == x) std::swap(successor[x], successor[(x + 1) % n]);
+    }
+    const int32_t cycles = CycleCount(successor);
+    EXPECT_EQ(graphopt::MergeCycles(arcs, successor), cycles - 1);
+    EXPECT_EQ(CycleCount(successor), 1);
+    if (complete) {
+      for (int32_t x = 0; x < n; ++x) {
+        EXPECT_NE(arcs.Find(x, successor[x]), graphopt::NO_EDGE);
+      }
+    }
+  }
+}
+
+// The greedy order keeps the precedences and ends at node n - 1; on a graph
+// that is one path plus backward edges it follows that path.
+TEST(FewestEntriesOrder, KeepsPrecedencesAndFollowsTheOnlyPath) {
+  std::mt19937 random(9);
+  for (int trial = 0; trial < 100; ++trial) {
+    const int32_t n = Uniform(random, 3, 40);
+    std::vector<int32_t> path(static_cast<std::size_t>(n - 1));
+    std::iota(path.begin(), path.end(), 0);
+    std::shuffle(path.begin(), path.end(), random);
+    path.push_back(n - 1);
+    CostGraph graph(static_cast<std::size_t>(n));
+    for (int32_t p = 0; p < n; ++p) {
+      graph[path[p]].push_back(Entry{path[(p + 1) % n], Uniform(random, 0, 9)});
+      // edges back along the path, which lead nowhere new
+      if (p >= 2 && p < n - 1)
+        graph[path[p]].push_back(Entry{path[Uniform(random, 0, p - 2)], 0});
+    }
+    for (auto& list : graph) {
+      std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
+        return a.rightNode < b.rightNode;
+      });
+      list.erase(std::unique(list.begin(), list.end(),
+                             [](const Entry& a, const Entry& b) {
+                               return a.rightNode == b.rightNode;
+                             }),
+                 list.end());
+    }
+    const ArcCosts arcs = graphopt::MakeArcCosts(graph);
+    const graphopt::Assignment none{
+        {},
+        std::vector<Cost>(static_cast<std::size_t>(n), 0),
+        std::vector<Cost>(static_cast<std::size_t>(n), 0)};
+    const Precedences precedences = RandomPrecedences(random, n, 0);
+    EXPECT_EQ(graphopt::FewestEntriesOrder(arcs, precedences, none), path);
+  }
+}
+
+TEST(RingQueue, FirstInFirstOutEachNodeOnce) {
+  graphopt::RingQueue queue(4);
+  for (const int32_t x : {2, 0, 2, 3, 0}) queue.Push(x);
+  std::vector<int32_t> popped;
+  popped.push_back(queue.Pop());
+  queue.Push(1);
+  queue.Push(2);  // out again, so in again
+  while (!queue.empty()) popped.push_back(queue.Pop());
+  EXPECT_EQ(popped, (std::vector<int32_t>{2, 0, 3, 1, 2}));
+}
+
+}  // namespace
