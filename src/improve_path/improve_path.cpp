@@ -103,7 +103,7 @@ std::vector<int32_t> ImprovePathTraced(
       std::none_of(edges.begin(), edges.end(), [](const Edge& edge) {
         return edge.leftNode == edge.rightNode;
       });
-  Assignment assignment =
+  SuccessorAssignment assignment =
       LeastCostAssignment(arcs, sameLinks ? edges : std::span<const Edge>());
   if (assignment.successor.empty()) return {};
   CandidateLists nearSuccessors;

@@ -10,10 +10,10 @@
 
 namespace graphopt {
 
-Assignment LeastCostAssignment(const ArcCosts& arcs,
-                               std::span<const Edge> sameEdges) {
+SuccessorAssignment LeastCostAssignment(const ArcCosts& arcs,
+                                        std::span<const Edge> sameEdges) {
   const int32_t n = arcs.n;
-  Assignment assignment;
+  SuccessorAssignment assignment;
   std::vector<Edge> links;
   if (sameEdges.empty()) {
     std::size_t count = 0;
@@ -124,7 +124,7 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
 
 std::vector<int32_t> FewestEntriesOrder(const ArcCosts& arcs,
                                         const Precedences& precedences,
-                                        const Assignment& assignment) {
+                                        const SuccessorAssignment& assignment) {
   const int32_t n = arcs.n;
   const auto reduced = [&](int32_t x, const Entry& entry) {
     return Cost{entry.cost} - assignment.leftPotential[x] -

@@ -19,7 +19,7 @@ namespace graphopt {
 
 // A least-cost assignment of a successor to every node over the edges of
 // `arcs`, with the potentials that prove it least.
-struct Assignment {
+struct SuccessorAssignment {
   std::vector<int32_t> successor;  // empty when there is none
   std::vector<Cost> leftPotential;
   std::vector<Cost> rightPotential;
@@ -31,8 +31,8 @@ struct Assignment {
 // `sameEdges`, when not empty, are edges that give exactly `arcs` (no
 // self-edge among them, none dropped): the assignment then reads them in
 // place instead of a copy of `arcs`' edges.
-Assignment LeastCostAssignment(const ArcCosts& arcs,
-                               std::span<const Edge> sameEdges);
+SuccessorAssignment LeastCostAssignment(const ArcCosts& arcs,
+                                        std::span<const Edge> sameEdges);
 
 // The successor list `successor`, a permutation of 0 .. n-1, as one cycle:
 // its cycles are merged, the smallest one first, each into the cycle where
@@ -51,7 +51,7 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor);
 // n - 1 comes last. Ties by node.
 std::vector<int32_t> FewestEntriesOrder(const ArcCosts& arcs,
                                         const Precedences& precedences,
-                                        const Assignment& assignment);
+                                        const SuccessorAssignment& assignment);
 
 }  // namespace graphopt
 

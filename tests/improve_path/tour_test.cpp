@@ -284,7 +284,7 @@ TEST(FewestEntriesOrder, KeepsPrecedencesAndFollowsTheOnlyPath) {
                  list.end());
     }
     const ArcCosts arcs = graphopt::MakeArcCosts(graph);
-    const graphopt::Assignment none{
+    const graphopt::SuccessorAssignment none{
         {},
         std::vector<Cost>(static_cast<std::size_t>(n), 0),
         std::vector<Cost>(static_cast<std::size_t>(n), 0)};
