@@ -61,7 +61,8 @@ class SparseSearch {
         const HeapEntry entry = PopLeast();
         column = entry.column;
         d = entry.distance;
-        if (columns_[column].mark != kReached || d != columns_[column].distance) {
+        if (columns_[column].mark != kReached ||
+            d != columns_[column].distance) {
           continue;
         }
       }
@@ -156,9 +157,8 @@ class SparseSearch {
     int32_t sink = UNMATCHED;
     // the records of the row's columns lie anywhere: ask for all of them
     // before the first is needed
-    costs.ForEachEntry(row, [&](int32_t j, Work) {
-      __builtin_prefetch(&columns_[j]);
-    });
+    costs.ForEachEntry(
+        row, [&](int32_t j, Work) { __builtin_prefetch(&columns_[j]); });
     costs.ForEachEntry(row, [&](int32_t j, Work cost) {
       Column& column = columns_[j];
       if (column.mark == kScanned || sink != UNMATCHED) return;
@@ -179,6 +179,10 @@ class SparseSearch {
         }
         return;
       }
+      // the column's row is scanned when the column comes out of the heap:
+      // ask for its entries now, so they are there by then
+      const int32_t next = state.rowOfColumn[j];
+      if (next != UNMATCHED) costs.Prefetch(next);
       Push(d, j);
     });
     return sink;
