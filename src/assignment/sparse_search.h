@@ -82,9 +82,13 @@ class SparseSearch {
     }
     for (const int32_t j : reached_) columns_[j].mark = kUnreached;
     if (sink == UNMATCHED) return false;
+    // the path runs through scanned columns to the sink: only their
+    // predecessors are needed to flip it
     for (const int32_t j : scanned_) {
       columns_[j].potential += columns_[j].distance - least;
+      state.predecessor[j] = columns_[j].predecessor;
     }
+    state.predecessor[sink] = columns_[sink].predecessor;
     AugmentAlongPath(state, freeRow, sink);
     return true;
   }
@@ -170,7 +174,7 @@ class SparseSearch {
         return;
       }
       column.distance = d;
-      state.predecessor[j] = row;
+      column.predecessor = row;
       if (endAtLeast && d <= least) {
         if (state.rowOfColumn[j] == UNMATCHED) {
           sink = j;
@@ -189,12 +193,14 @@ class SparseSearch {
   }
 
   // What the searches know of a column, in one record so that reaching it
-  // touches one cache line: its potential, its distance (set once reached)
-  // and its mark, kUnreached, kReached or kScanned in this search and
-  // kUnreached again between searches.
+  // touches one cache line: its potential, its distance and the row before
+  // it on its path (both set once reached), and its mark, kUnreached,
+  // kReached or kScanned in this search and kUnreached again between
+  // searches.
   struct Column {
     Work potential{};
     Work distance{};
+    int32_t predecessor = UNMATCHED;
     uint8_t mark = kUnreached;
   };
   std::vector<Column> columns_;   // indexed by column
