@@ -44,6 +44,7 @@ class SparseSearch {
     scanned_.clear();
     heap_.clear();
     ready_.clear();
+    bound_ = Unreached<Work>();
     // the free row's own entries: which is least shows only in the heap
     Relax(costs, state, freeRow, Work{0}, false, Work{0});
     int32_t sink = UNMATCHED;
@@ -167,6 +168,9 @@ class SparseSearch {
       Column& column = columns_[j];
       if (column.mark == kScanned || sink != UNMATCHED) return;
       const Work d = cost - column.potential - offset;
+      // the search ends at a free column no farther than `bound_`: a column
+      // beyond it would never be scanned
+      if (d > bound_) return;
       if (column.mark == kUnreached) {
         column.mark = kReached;
         reached_.push_back(j);
@@ -186,7 +190,11 @@ class SparseSearch {
       // the column's row is scanned when the column comes out of the heap:
       // ask for its entries now, so they are there by then
       const int32_t next = state.rowOfColumn[j];
-      if (next != UNMATCHED) costs.Prefetch(next);
+      if (next != UNMATCHED) {
+        costs.Prefetch(next);
+      } else {
+        bound_ = d;
+      }
       Push(d, j);
     });
     return sink;
@@ -208,6 +216,8 @@ class SparseSearch {
   std::vector<int32_t> scanned_;  // the columns scanned, in order
   std::vector<int32_t> ready_;    // reached at the least distance, to scan
   std::vector<HeapEntry> heap_;   // the reached columns, least first
+  // the least distance of a free column reached in this search
+  Work bound_{};
 };
 
 }  // namespace graphopt
