@@ -179,21 +179,23 @@ class SparseSearch {
       }
       column.distance = d;
       column.predecessor = row;
-      if (endAtLeast && d <= least) {
-        if (state.rowOfColumn[j] == UNMATCHED) {
-          sink = j;
-        } else {
-          ready_.push_back(j);
-        }
-        return;
-      }
-      // the column's row is scanned when the column comes out of the heap:
-      // ask for its entries now, so they are there by then
+      const bool atLeast = endAtLeast && d <= least;
       const int32_t next = state.rowOfColumn[j];
-      if (next != UNMATCHED) {
-        costs.Prefetch(next);
-      } else {
+      if (next == UNMATCHED) {
+        if (atLeast) {
+          sink = j;
+          return;
+        }
         bound_ = d;
+      } else {
+        // the column's row is scanned when the column comes out of the
+        // ready list or the heap: ask for its entries now, so they are
+        // there by then
+        costs.Prefetch(next);
+        if (atLeast) {
+          ready_.push_back(j);
+          return;
+        }
       }
       Push(d, j);
     });
