@@ -44,18 +44,18 @@ class SparseSearch {
     scanned_.clear();
     heap_.clear();
     ready_.clear();
+    readyHead_ = 0;
     bound_ = Unreached<Work>();
     // the free row's own entries: which is least shows only in the heap
     Relax(costs, state, freeRow, Work{0}, false, Work{0});
     int32_t sink = UNMATCHED;
     Work least{};
-    while (!ready_.empty() || !heap_.empty()) {
+    while (readyHead_ < ready_.size() || !heap_.empty()) {
       // the columns already known to lie at the least distance first
       int32_t column = UNMATCHED;
       Work d{};
-      if (!ready_.empty()) {
-        column = ready_.back();
-        ready_.pop_back();
+      if (readyHead_ < ready_.size()) {
+        column = ready_[readyHead_++];
         d = columns_[column].distance;
         if (columns_[column].mark != kReached) continue;
       } else {
@@ -216,8 +216,12 @@ class SparseSearch {
   std::vector<Column> columns_;   // indexed by column
   std::vector<int32_t> reached_;  // the columns reached in this search
   std::vector<int32_t> scanned_;  // the columns scanned, in order
-  std::vector<int32_t> ready_;    // reached at the least distance, to scan
-  std::vector<HeapEntry> heap_;   // the reached columns, least first
+  // reached at the least distance, scanned in the order reached from
+  // readyHead_ on: the rows reached first have had the longest time to
+  // arrive in the cache
+  std::vector<int32_t> ready_;
+  std::size_t readyHead_ = 0;
+  std::vector<HeapEntry> heap_;  // the reached columns, least first
   // the least distance of a free column reached in this search
   Work bound_{};
 };
