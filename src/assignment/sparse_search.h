@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The shortest path search of the sparse solver: Dijkstra over the columns
-// that the search reaches, with a binary heap of (distance, column) entries
-// that go stale when a column's distance drops (a stale entry is skipped
-// when it comes up). Only the reached columns are touched and reset, so a
-// search costs in proportion to the entries of the rows it scans.
+// that the search reaches, with a four-ary heap of (distance, column)
+// entries that go stale when a column's distance drops (a stale entry is
+// skipped when it comes up). Only the reached columns are touched and
+// reset, so a search costs in proportion to the entries of the rows it
+// scans. Most of that cost is waiting for memory (a row's entries and its
+// columns' records lie anywhere), so the search asks for a row's entries
+// as soon as its column is reached, scans the columns reached at the least
+// distance in the order they were reached, and reaches no column beyond
+// the nearest free column found.
 #ifndef GRAPHOPT_ASSIGNMENT_SPARSE_SEARCH_H
 #define GRAPHOPT_ASSIGNMENT_SPARSE_SEARCH_H
 
