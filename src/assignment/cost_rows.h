@@ -118,6 +118,12 @@ class SparseRows {
     }
   }
 
+  // Asks for the first entries of `row` to be brought into the cache (a
+  // hint: the row is read later, when the search scans it).
+  void Prefetch(int32_t row) const {
+    __builtin_prefetch(entries_.data() + rowStarts_[row]);
+  }
+
   // The same entries column by column: the rows become the columns.
   SparseRows Transposed() const {
     std::vector<int32_t> starts(static_cast<std::size_t>(columns_) + 1, 0);

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The shortest path search of the sparse solver: Dijkstra over the columns
-// that the search reaches, with a binary heap of (distance, column) entries
-// that go stale when a column's distance drops (a stale entry is skipped
-// when it comes up). Only the reached columns are touched and reset, so a
-// search costs in proportion to the entries of the rows it scans.
+// that the search reaches, with a four-ary heap of (distance, column)
+// entries that go stale when a column's distance drops (a stale entry is
+// skipped when it comes up). Only the reached columns are touched and
+// reset, so a search costs in proportion to the entries of the rows it
+// scans. Most of that cost is waiting for memory (a row's entries and its
+// columns' records lie anywhere), so the search asks for a row's entries
+// as soon as its column is reached, scans the columns reached at the least
+// distance in the order they were reached, and reaches no column beyond
+// the nearest free column found.
 #ifndef GRAPHOPT_ASSIGNMENT_SPARSE_SEARCH_H
 #define GRAPHOPT_ASSIGNMENT_SPARSE_SEARCH_H
 
@@ -44,24 +49,26 @@ class SparseSearch {
     scanned_.clear();
     heap_.clear();
     ready_.clear();
+    readyHead_ = 0;
+    bound_ = Unreached<Work>();
     // the free row's own entries: which is least shows only in the heap
     Relax(costs, state, freeRow, Work{0}, false, Work{0});
     int32_t sink = UNMATCHED;
     Work least{};
-    while (!ready_.empty() || !heap_.empty()) {
+    while (readyHead_ < ready_.size() || !heap_.empty()) {
       // the columns already known to lie at the least distance first
       int32_t column = UNMATCHED;
       Work d{};
-      if (!ready_.empty()) {
-        column = ready_.back();
-        ready_.pop_back();
+      if (readyHead_ < ready_.size()) {
+        column = ready_[readyHead_++];
         d = columns_[column].distance;
         if (columns_[column].mark != kReached) continue;
       } else {
         const HeapEntry entry = PopLeast();
         column = entry.column;
         d = entry.distance;
-        if (columns_[column].mark != kReached || d != columns_[column].distance) {
+        if (columns_[column].mark != kReached ||
+            d != columns_[column].distance) {
           continue;
         }
       }
@@ -81,9 +88,13 @@ class SparseSearch {
     }
     for (const int32_t j : reached_) columns_[j].mark = kUnreached;
     if (sink == UNMATCHED) return false;
+    // the path runs through scanned columns to the sink: only their
+    // predecessors are needed to flip it
     for (const int32_t j : scanned_) {
       columns_[j].potential += columns_[j].distance - least;
+      state.predecessor[j] = columns_[j].predecessor;
     }
+    state.predecessor[sink] = columns_[sink].predecessor;
     AugmentAlongPath(state, freeRow, sink);
     return true;
   }
@@ -156,13 +167,15 @@ class SparseSearch {
     int32_t sink = UNMATCHED;
     // the records of the row's columns lie anywhere: ask for all of them
     // before the first is needed
-    costs.ForEachEntry(row, [&](int32_t j, Work) {
-      __builtin_prefetch(&columns_[j]);
-    });
+    costs.ForEachEntry(
+        row, [&](int32_t j, Work) { __builtin_prefetch(&columns_[j]); });
     costs.ForEachEntry(row, [&](int32_t j, Work cost) {
       Column& column = columns_[j];
       if (column.mark == kScanned || sink != UNMATCHED) return;
       const Work d = cost - column.potential - offset;
+      // the search ends at a free column no farther than `bound_`: a column
+      // beyond it would never be scanned
+      if (d > bound_) return;
       if (column.mark == kUnreached) {
         column.mark = kReached;
         reached_.push_back(j);
@@ -170,14 +183,24 @@ class SparseSearch {
         return;
       }
       column.distance = d;
-      state.predecessor[j] = row;
-      if (endAtLeast && d <= least) {
-        if (state.rowOfColumn[j] == UNMATCHED) {
+      column.predecessor = row;
+      const bool atLeast = endAtLeast && d <= least;
+      const int32_t next = state.rowOfColumn[j];
+      if (next == UNMATCHED) {
+        if (atLeast) {
           sink = j;
-        } else {
-          ready_.push_back(j);
+          return;
         }
-        return;
+        bound_ = d;
+      } else {
+        // the column's row is scanned when the column comes out of the
+        // ready list or the heap: ask for its entries now, so they are
+        // there by then
+        costs.Prefetch(next);
+        if (atLeast) {
+          ready_.push_back(j);
+          return;
+        }
       }
       Push(d, j);
     });
@@ -185,19 +208,27 @@ class SparseSearch {
   }
 
   // What the searches know of a column, in one record so that reaching it
-  // touches one cache line: its potential, its distance (set once reached)
-  // and its mark, kUnreached, kReached or kScanned in this search and
-  // kUnreached again between searches.
+  // touches one cache line: its potential, its distance and the row before
+  // it on its path (both set once reached), and its mark, kUnreached,
+  // kReached or kScanned in this search and kUnreached again between
+  // searches.
   struct Column {
     Work potential{};
     Work distance{};
+    int32_t predecessor = UNMATCHED;
     uint8_t mark = kUnreached;
   };
   std::vector<Column> columns_;   // indexed by column
   std::vector<int32_t> reached_;  // the columns reached in this search
   std::vector<int32_t> scanned_;  // the columns scanned, in order
-  std::vector<int32_t> ready_;    // reached at the least distance, to scan
-  std::vector<HeapEntry> heap_;   // the reached columns, least first
+  // reached at the least distance, scanned in the order reached from
+  // readyHead_ on: the rows reached first have had the longest time to
+  // arrive in the cache
+  std::vector<int32_t> ready_;
+  std::size_t readyHead_ = 0;
+  std::vector<HeapEntry> heap_;  // the reached columns, least first
+  // the least distance of a free column reached in this search
+  Work bound_{};
 };
 
 }  // namespace graphopt
