@@ -245,11 +245,19 @@ class CycleEdges {
   int64_t work_ = 0;  // edges forced and removed
 };
 
+// With precedences, a node's priority holds its urgency (see Urgency) above
+// TIE_BITS bits that break ties, at random after the first round.
+constexpr uint32_t TIE_BITS = 12;
+constexpr uint32_t TIE_MASK = (uint32_t{1} << TIE_BITS) - 1;
+
 // One round of the forcing search: a path over `graph` that keeps every
 // precedence, by depth-first search that extends the path from node n - 1
 // (whose link leads to the first node) by an edge out of its end, trying the
 // heads with the fewest possible predecessors first, then by `priority` (per
 // node, lower first) or, when that is empty, cheapest first, then by index.
+// With precedences the urgency in `priority` comes before the predecessors:
+// a node that many others must follow is placed as soon as it can be, or
+// the path runs into nodes that wait for it.
 // After every choice the links it forces follow (CycleEdges), and the path
 // takes in every forced link after its end; a node enters it only when its
 // earlier nodes are all in it. Returns the order, or the empty vector when
@@ -260,6 +268,7 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
                                   const std::vector<uint32_t>& priority,
                                   int64_t& steps) {
   const int32_t n = static_cast<int32_t>(graph.size());
+  const bool urgent = !precedences.empty() && !priority.empty();
   CycleEdges edges(graph);
   edges.Propagate();
   if (!edges.possible()) return {};
@@ -321,6 +330,11 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
     std::sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) {
       const int32_t inA = edges.InLeft(a.rightNode);
       const int32_t inB = edges.InLeft(b.rightNode);
+      if (urgent) {
+        const uint32_t urgencyA = priority[a.rightNode] >> TIE_BITS;
+        const uint32_t urgencyB = priority[b.rightNode] >> TIE_BITS;
+        if (urgencyA != urgencyB) return urgencyA < urgencyB;
+      }
       if (inA != inB) return inA < inB;
       if (priority.empty()) return CheaperEntry(a, b);
       const uint32_t rankA = priority[a.rightNode];
@@ -376,10 +390,6 @@ constexpr uint32_t GUIDED_SEED = 0x85ebca6bu;
 // finds a path or the budget is spent: a depth-first search that went wrong
 // near its root rarely recovers in time, and a restart with other tie-breaks
 // often does. Each round is a ForcingRound over the edges still possible.
-// The random bits of a later round's priority below a node's urgency.
-constexpr uint32_t TIE_BITS = 12;
-constexpr uint32_t TIE_MASK = (uint32_t{1} << TIE_BITS) - 1;
-
 // Per node, how urgent it is (lower first): the longest chain of
 // precedences after it, counted down from the longest of all, so that a node
 // with many nodes to follow it comes before one that may wait. Zero for all
