@@ -245,11 +245,19 @@ class CycleEdges {
   int64_t work_ = 0;  // edges forced and removed
 };
 
+// With precedences, a node's priority holds its urgency (see Urgency) above
+// TIE_BITS bits that break ties, at random after the first round.
+constexpr uint32_t TIE_BITS = 12;
+constexpr uint32_t TIE_MASK = (uint32_t{1} << TIE_BITS) - 1;
+
 // One round of the forcing search: a path over `graph` that keeps every
 // precedence, by depth-first search that extends the path from node n - 1
 // (whose link leads to the first node) by an edge out of its end, trying the
 // heads with the fewest possible predecessors first, then by `priority` (per
 // node, lower first) or, when that is empty, cheapest first, then by index.
+// With precedences the urgency in `priority` comes before the predecessors:
+// a node that many others must follow is placed as soon as it can be, or
+// the path runs into nodes that wait for it.
 // After every choice the links it forces follow (CycleEdges), and the path
 // takes in every forced link after its end; a node enters it only when its
 // earlier nodes are all in it. Returns the order, or the empty vector when
@@ -260,6 +268,7 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
                                   const std::vector<uint32_t>& priority,
                                   int64_t& steps) {
   const int32_t n = static_cast<int32_t>(graph.size());
+  const bool urgent = !precedences.empty() && !priority.empty();
   CycleEdges edges(graph);
   edges.Propagate();
   if (!edges.possible()) return {};
@@ -321,6 +330,11 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
     std::sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) {
       const int32_t inA = edges.InLeft(a.rightNode);
       const int32_t inB = edges.InLeft(b.rightNode);
+      if (urgent) {
+        const uint32_t urgencyA = priority[a.rightNode] >> TIE_BITS;
+        const uint32_t urgencyB = priority[b.rightNode] >> TIE_BITS;
+        if (urgencyA != urgencyB) return urgencyA < urgencyB;
+      }
       if (inA != inB) return inA < inB;
       if (priority.empty()) return CheaperEntry(a, b);
       const uint32_t rankA = priority[a.rightNode];
@@ -376,6 +390,31 @@ constexpr uint32_t GUIDED_SEED = 0x85ebca6bu;
 // finds a path or the budget is spent: a depth-first search that went wrong
 // near its root rarely recovers in time, and a restart with other tie-breaks
 // often does. Each round is a ForcingRound over the edges still possible.
+// Per node, how urgent it is (lower first): the longest chain of
+// precedences after it, counted down from the longest of all, so that a node
+// with many nodes to follow it comes before one that may wait. Zero for all
+// without precedences. Chain lengths are capped at 2^20 - 1 so that the
+// urgency leaves room for the tie bits.
+std::vector<uint32_t> Urgency(const Precedences& precedences, int32_t n) {
+  std::vector<uint32_t> urgency(static_cast<std::size_t>(n), 0);
+  if (precedences.empty()) return urgency;
+  constexpr uint32_t CAP = (uint32_t{1} << (32 - TIE_BITS)) - 1;
+  std::vector<uint32_t> height(static_cast<std::size_t>(n), 0);
+  uint32_t top = 0;
+  for (auto it = precedences.topological.rbegin();
+       it != precedences.topological.rend(); ++it) {
+    const int32_t x = *it;
+    for (int64_t e = precedences.laterStart[x];
+         e < precedences.laterStart[x + 1]; ++e) {
+      height[x] =
+          std::max(height[x], std::min(CAP, height[precedences.later[e]] + 1));
+    }
+    top = std::max(top, height[x]);
+  }
+  for (int32_t x = 0; x < n; ++x) urgency[x] = top - height[x];
+  return urgency;
+}
+
 }  // namespace
 
 std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
@@ -394,7 +433,15 @@ std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
     elements += static_cast<int64_t>(list.size());
   }
   std::mt19937 random(GUIDED_SEED);
+  // with precedences, the rounds try the most urgent heads first: those with
+  // the longest chain of later nodes, which must come early; random bits
+  // below the urgency break the later rounds' ties
+  const std::vector<uint32_t> urgency = Urgency(precedences, n);
   std::vector<uint32_t> priority;
+  if (!precedences.empty()) {
+    priority.resize(static_cast<std::size_t>(n));
+    for (int32_t x = 0; x < n; ++x) priority[x] = urgency[x] << TIE_BITS;
+  }
   int64_t roundSteps = GUIDED_FIRST_ROUND_STEPS_PER_ELEMENT * elements;
   while (stepBudget > 0) {
     int64_t steps = std::min(roundSteps, stepBudget);
@@ -405,7 +452,12 @@ std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
     // the round ended before its steps ran out: there is no path
     if (steps >= 0) return {};
     priority.resize(static_cast<std::size_t>(n));
-    for (uint32_t& rank : priority) rank = static_cast<uint32_t>(random());
+    for (int32_t x = 0; x < n; ++x) {
+      const uint32_t tie = static_cast<uint32_t>(random());
+      priority[x] = precedences.empty()
+                        ? tie
+                        : (urgency[x] << TIE_BITS) | (tie & TIE_MASK);
+    }
     roundSteps *= 2;
   }
   return {};

@@ -17,9 +17,10 @@ namespace graphopt {
 
 // Steps the search may take in all its rounds together: a fixed allowance
 // and some per edge of the graph, so that its time stays in proportion to
-// the graph's size.
-inline constexpr int64_t GUIDED_SEARCH_STEPS = 1 << 16;
-inline constexpr int64_t GUIDED_SEARCH_STEPS_PER_EDGE = 32;
+// the graph's size (a few seconds at 10^4 nodes and 3 * 10^5 edges when it
+// finds nothing).
+inline constexpr int64_t GUIDED_SEARCH_STEPS = 1 << 20;
+inline constexpr int64_t GUIDED_SEARCH_STEPS_PER_EDGE = 512;
 
 // A path (first node .. node n - 1) over `graph` that keeps every
 // precedence, or the empty vector when none was found within `stepBudget`
