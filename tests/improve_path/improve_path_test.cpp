@@ -171,7 +171,9 @@ TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
           EXPECT_EQ(again.successors, linked.successors) << context;
           EXPECT_EQ(loaded.returned, linked.returned) << context;
           EXPECT_EQ(loaded.successors, linked.successors) << context;
-          if (startValid) EXPECT_EQ(linked.returned, 1) << context;
+          if (startValid) {
+            EXPECT_EQ(linked.returned, 1) << context;
+          }
           if (linked.returned == 0) {
             EXPECT_EQ(linked.successors, start) << context;
             continue;
@@ -181,7 +183,9 @@ TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
           const std::string fault = PathFault(problem, linked.successors, cost);
           ASSERT_EQ(fault, "")
               << context << "\nresult " << PasteableList(linked.successors);
-          if (startValid) EXPECT_LE(cost, startCost) << context;
+          if (startValid) {
+            EXPECT_LE(cost, startCost) << context;
+          }
         }
       }
     }
@@ -231,8 +235,9 @@ TEST(ImproveHamiltonianPath, SparsePlantedCyclesAreFound) {
   for (const int32_t failed : SparsePlantedFailures(16)) EXPECT_EQ(failed, 0);
 }
 
-// The failure rates over 100 graphs per number of extra edges, a longer run:
-//   improve_path_test --gtest_also_run_disabled_tests \
+// The failure rates over 100 graphs per number of extra edges, a longer run
+// (one command line):
+//   improve_path_test --gtest_also_run_disabled_tests
 //       --gtest_filter='*DISABLED_SparsePlantedCycleRates'
 TEST(ImproveHamiltonianPath, DISABLED_SparsePlantedCycleRates) {
   SparsePlantedFailures(100);
