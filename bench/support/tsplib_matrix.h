@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The TSPLIB reader of the benchmarks: the full matrix of an explicit TSPLIB
-// file (the ATSP and SOP files of ../shared/data), read leniently, since
+// file (the ATSP and SOP files under data/), read leniently, since
 // those files are known to be well formed.
 #ifndef GRAPHOPT_BENCH_SUPPORT_TSPLIB_MATRIX_H
 #define GRAPHOPT_BENCH_SUPPORT_TSPLIB_MATRIX_H
