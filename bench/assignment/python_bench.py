@@ -108,12 +108,12 @@ def agree(matrix, ours, theirs):
 
 def load_before(folder):
     """The graphopt package in `folder`, imported as graphopt_before."""
-    spec = importlib.util.spec_from_file_location(
+    module_spec = importlib.util.spec_from_file_location(
         "graphopt_before", os.path.join(folder, "__init__.py"), submodule_search_locations=[folder]
     )
-    module = importlib.util.module_from_spec(spec)
+    module = importlib.util.module_from_spec(module_spec)
     sys.modules["graphopt_before"] = module
-    spec.loader.exec_module(module)
+    module_spec.loader.exec_module(module)
     return module
 
 
@@ -210,12 +210,12 @@ def measure_memory(before_folder):
         solvers["before"] = (
             f"sys.path.insert(0, {parent!r})\n"
             f"import importlib.util\n"
-            f"spec = importlib.util.spec_from_file_location('graphopt_before', "
+            f"module_spec = importlib.util.spec_from_file_location('graphopt_before', "
             f"{os.path.join(os.path.abspath(before_folder), '__init__.py')!r}, "
             f"submodule_search_locations=[{os.path.abspath(before_folder)!r}])\n"
-            "module = importlib.util.module_from_spec(spec)\n"
+            "module = importlib.util.module_from_spec(module_spec)\n"
             "sys.modules['graphopt_before'] = module\n"
-            "spec.loader.exec_module(module)\n"
+            "module_spec.loader.exec_module(module)\n"
             "solve = module.linear_sum_assignment"
         )
     print(f"\npeak memory, dense {MEMORY_SIZE} x {MEMORY_SIZE} float64 or int64, each in a fresh "

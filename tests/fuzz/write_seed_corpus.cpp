@@ -272,7 +272,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> AssignmentSeeds() {
        Assignment(AssignmentShape(E::kDense, C::kExtremes), 9, 9, 0, 9)},
       {"dense_raw_bits",
        Assignment(AssignmentShape(E::kDense, C::kRawBits), 3, 3, 0, 10)},
-      {"dense_special_overrides",
+      {"dense_extreme_overrides",
        Assignment(AssignmentShape(E::kDense, C::kUnit), 4, 5, 0, 11,
                   {{0, 0, 16}, {1, 1, 12}, {2, 2, 13}, {3, 3, 6}, {0, 4, 19}})},
       {"dense_nan_override", Assignment(AssignmentShape(E::kDense, C::kUnit), 3,
