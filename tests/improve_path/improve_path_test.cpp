@@ -145,6 +145,39 @@ std::vector<std::vector<int32_t>> Starts(std::mt19937& random,
   return starts;
 }
 
+// Self-edges take no part: the same problem with self-edges of every cost
+// added among its edges (cheapest, zero, dearest) gives exactly the same
+// return and successors, with no start and with the starts a host passes.
+TEST(ImproveHamiltonianPath, SelfEdgesTakeNoPart) {
+  std::mt19937 random(31);
+  for (const SequencingShape& shape : PropertyShapes()) {
+    for (int round = 0; round < 6; ++round) {
+      const Sequencing problem = DrawSequencing(random, shape);
+      const int32_t n = problem.graph.n;
+      Sequencing withLoops = problem;
+      for (const int32_t cost : {std::numeric_limits<int32_t>::min(), 0,
+                                 std::numeric_limits<int32_t>::max()}) {
+        const int32_t node = Uniform(random, 0, n - 1);
+        const auto at = static_cast<std::ptrdiff_t>(
+            Uniform(random, 0, static_cast<int32_t>(withLoops.graph.edges.size())));
+        withLoops.graph.edges.insert(withLoops.graph.edges.begin() + at,
+                                     {node, node, cost});
+      }
+      std::vector<std::vector<int32_t>> starts = Starts(random, problem);
+      starts.push_back(std::vector<int32_t>(n, -1));
+      for (const std::vector<int32_t>& start : starts) {
+        const Call plain =
+            Improve(&ImproveHamiltonianPath, problem, start, 1);
+        const Call looped =
+            Improve(&ImproveHamiltonianPath, withLoops, start, 1);
+        EXPECT_EQ(looped.returned, plain.returned) << Pasteable(withLoops);
+        EXPECT_EQ(looped.successors, plain.successors)
+            << Pasteable(withLoops) << "\nstart " << PasteableList(start);
+      }
+    }
+  }
+}
+
 TEST(ImproveHamiltonianPath, RandomProblemsGiveValidPathsNeverWorse) {
   ImproveExport* const byName = ByName();
   ASSERT_NE(byName, nullptr) << Library().error();
