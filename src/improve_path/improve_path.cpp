@@ -53,6 +53,15 @@ std::optional<CostGraph> UsableLinks(int32_t n, std::span<const Edge> edges,
   return graph;
 }
 
+// Whether at least a quarter of the ordered pairs of nodes are edges.
+bool MostPairsAreEdges(const ArcCosts& arcs) {
+  int64_t links = 0;
+  for (const std::vector<Entry>& list : arcs.graph) {
+    links += static_cast<int64_t>(list.size());
+  }
+  return 4 * links >= int64_t{arcs.n} * (arcs.n - 1);
+}
+
 // The path order (first node .. node n - 1) of a successor list with one
 // cycle.
 std::vector<int32_t> PathOrder(const std::vector<int32_t>& successor) {
@@ -143,6 +152,11 @@ std::vector<int32_t> ImprovePathTraced(
   // 5. the search: a descent, the iterated local search, a last descent
   Search search{arcs,         nearSuccessors, nearPredecessors,
                 *precedences, tour,           RingQueue(n)};
+  // chains of exchanges where most pairs of nodes are no edge, so that few
+  // exchanges of three links exist (where most are edges the kicks of
+  // segments find their places, and chains would double the time); the
+  // precedences' change is not part of a chain's gain
+  search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
   Descend(search);
   const Score localOptimum = tour.score();
   std::mt19937 random(KICK_SEED);

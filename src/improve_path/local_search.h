@@ -47,7 +47,9 @@ struct Search {
   Tour& tour;
   RingQueue queue;
   Journal journal{};
-  int64_t moves = 0;  // exchanges applied by the descent
+  int64_t moves = 0;     // exchanges applied by the descent
+  bool chains = false;   // whether the descent and the kicks use chains of
+                         // exchanges (chains.h): without precedences only
 };
 
 // Applies `exchange` when it makes the tour's score better, and queues the
