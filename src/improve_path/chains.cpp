@@ -199,8 +199,7 @@ void PendingTour::Push(const Exchange& exchange) {
   ++size_;
 }
 
-Chain FindChain
-(const Search& search, int32_t t1, bool backward) {
+Chain FindChain(const Search& search, int32_t t1, bool backward) {
   const Tour& tour = search.tour;
   const bool gap =
       tour.linkCost[backward ? tour.Predecessor(t1) : t1] == MISSING_LINK;

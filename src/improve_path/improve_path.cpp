@@ -157,14 +157,32 @@ std::vector<int32_t> ImprovePathTraced(
   // segments find their places, and chains would double the time); the
   // precedences' change is not part of a chain's gain
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
+  const std::vector<int32_t> startOrder =
+      search.chains ? tour.order : std::vector<int32_t>();
   Descend(search);
   const Score localOptimum = tour.score();
   std::mt19937 random(KICK_SEED);
   SearchCounts counts;
-  if (localOptimum.infeasible > 0) {
+  if (localOptimum.infeasible > 0 && !search.chains) {
     // the walk over tours with missing links, as long as it gets closer
     counts = IteratedLocalSearch(
         search, SearchLimits{0, WalkStagnationSteps(n)}, random);
+  }
+  if (tour.score().infeasible > 0 && search.chains) {
+    // the chains close the gaps they can, and the ones they leave are those
+    // the walk rarely closes alone: it starts again from the start without
+    // chains, where it has all the gaps to pair off
+    SetTour(tour, arcs, *precedences, startOrder);
+    search.chains = false;
+    Descend(search);
+    if (tour.score().infeasible > 0) {
+      const SearchCounts walk = IteratedLocalSearch(
+          search, SearchLimits{0, WalkStagnationSteps(n)}, random);
+      counts.kicks += walk.kicks;
+      counts.accepted += walk.accepted;
+    }
+    search.chains = true;
+    if (tour.score().infeasible == 0) Descend(search);
   }
   bool forced = false;
   if (tour.score().infeasible > 0) {
