@@ -14,11 +14,11 @@ namespace {
 // chains tried, fewer further down.
 using Breadth = std::array<int32_t, CHAIN_DEPTH - 1>;
 constexpr Breadth CHAIN_BREADTH = {8, 4, 0};
-// From a link that is no edge, every exchange of the first two levels has
-// its chains tried, and the 16 best below each of those: such gaps are few,
-// and a wide search finds the one that closes the gap at the least cost.
-constexpr Breadth GAP_BREADTH = {CANDIDATE_COUNT * CANDIDATE_COUNT,
-                                 CANDIDATE_COUNT * CANDIDATE_COUNT, 16};
+// From a link that is no edge, every exchange of the first level has its
+// chains tried, the 32 best below each and the 8 best below those, and the
+// whole tree is searched for the chain of most gain: such gaps are few, and
+// a closure found early may cost far more than one a level further down.
+constexpr Breadth GAP_BREADTH = {CANDIDATE_COUNT * CANDIDATE_COUNT, 32, 8};
 
 // An exchange of a level and the gain of the chain up to it, its new gap's
 // link not counted; `end` is the gap's moving end after it.
@@ -38,9 +38,10 @@ template <bool kBackward>
 class ChainFinder {
  public:
   // `breadth`: per level, the exchanges whose chains are tried further
-  ChainFinder(const Search& search, const Breadth& breadth)
+  ChainFinder(const Search& search, const Breadth& breadth, bool stopEarly)
       : search_(search),
         breadth_(breadth),
+        stopEarly_(stopEarly),
         pending_(search.tour, search.arcs),
         near_(kBackward ? search.nearPredecessors : search.nearSuccessors) {}
 
@@ -109,7 +110,7 @@ class ChainFinder {
         if (deeper) steps[count++] = Step{open, exchange, e3};
       }
     }
-    if (found()) return true;
+    if (stopEarly_ && found()) return true;
     if (!deeper) return false;
     const int32_t tried = std::min(count, breadth_[level]);
     std::partial_sort(steps.begin(), steps.begin() + tried,
@@ -128,6 +129,7 @@ class ChainFinder {
 
   const graphopt::Search& search_;
   const Breadth breadth_;
+  const bool stopEarly_;  // end at the first level where a chain gains
   PendingTour pending_;
   const CandidateLists& near_;
   int32_t fixed_ = UNMATCHED;  // the gap's end that stays
@@ -205,11 +207,11 @@ Chain FindChain(const Search& search, int32_t t1, bool backward) {
       tour.linkCost[backward ? tour.Predecessor(t1) : t1] == MISSING_LINK;
   const Breadth& breadth = gap ? GAP_BREADTH : CHAIN_BREADTH;
   if (backward) {
-    ChainFinder<true> finder(search, breadth);
+    ChainFinder<true> finder(search, breadth, !gap);
     finder.Search(t1);
     return finder.found() ? finder.best() : Chain{};
   }
-  ChainFinder<false> finder(search, breadth);
+  ChainFinder<false> finder(search, breadth, !gap);
   finder.Search(t1);
   return finder.found() ? finder.best() : Chain{};
 }
