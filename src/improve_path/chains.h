@@ -80,9 +80,9 @@ struct Chain {
 
 // The chain of most gain from the link out of t1 (forward: the gap's head
 // stays, its tail moves) or into t1 (backward), among the chains of the
-// fewest exchanges that gain at all; size 0 when none gains. Without
-// precedences only: the gain is the links'. From a link that is no edge the
-// search is wide (see chains.cpp).
+// fewest exchanges that gain at all; from a link that is no edge, among all
+// the chains of a wider search (see chains.cpp). Size 0 when none gains.
+// Without precedences only: the gain is the links'.
 Chain FindChain(const Search& search, int32_t t1, bool backward);
 
 // Applies `chain` to the search's tour (in its journal when that records)

@@ -154,8 +154,8 @@ std::vector<int32_t> ImprovePathTraced(
                 *precedences, tour,           RingQueue(n)};
   // chains of exchanges where most pairs of nodes are no edge, so that few
   // exchanges of three links exist (where most are edges the kicks of
-  // segments find their places, and chains would double the time); the
-  // precedences' change is not part of a chain's gain
+  // segments find their places, and chains in every descent would cost many
+  // times the time); the precedences' change is not part of a chain's gain
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
   const std::vector<int32_t> startOrder =
       search.chains ? tour.order : std::vector<int32_t>();
@@ -170,8 +170,8 @@ std::vector<int32_t> ImprovePathTraced(
   }
   if (tour.score().infeasible > 0 && search.chains) {
     // the chains close the gaps they can, and the ones they leave are those
-    // the walk rarely closes alone: it starts again from the start without
-    // chains, where it has all the gaps to pair off
+    // the walk rarely closes alone: the walk runs from the merged start
+    // instead, without chains, where it has all the gaps to pair off
     SetTour(tour, arcs, *precedences, startOrder);
     search.chains = false;
     Descend(search);
