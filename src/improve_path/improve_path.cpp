@@ -53,6 +53,15 @@ std::optional<CostGraph> UsableLinks(int32_t n, std::span<const Edge> edges,
   return graph;
 }
 
+// Whether at least a quarter of the ordered pairs of nodes are edges.
+bool MostPairsAreEdges(const ArcCosts& arcs) {
+  int64_t links = 0;
+  for (const std::vector<Entry>& list : arcs.graph) {
+    links += static_cast<int64_t>(list.size());
+  }
+  return 4 * links >= int64_t{arcs.n} * (arcs.n - 1);
+}
+
 // The path order (first node .. node n - 1) of a successor list with one
 // cycle.
 std::vector<int32_t> PathOrder(const std::vector<int32_t>& successor) {
@@ -143,14 +152,37 @@ std::vector<int32_t> ImprovePathTraced(
   // 5. the search: a descent, the iterated local search, a last descent
   Search search{arcs,         nearSuccessors, nearPredecessors,
                 *precedences, tour,           RingQueue(n)};
+  // chains of exchanges where most pairs of nodes are no edge, so that few
+  // exchanges of three links exist (where most are edges the kicks of
+  // segments find their places, and chains in every descent would cost many
+  // times the time); the precedences' change is not part of a chain's gain
+  search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
+  const std::vector<int32_t> startOrder =
+      search.chains ? tour.order : std::vector<int32_t>();
   Descend(search);
   const Score localOptimum = tour.score();
   std::mt19937 random(KICK_SEED);
   SearchCounts counts;
-  if (localOptimum.infeasible > 0) {
+  if (localOptimum.infeasible > 0 && !search.chains) {
     // the walk over tours with missing links, as long as it gets closer
     counts = IteratedLocalSearch(
         search, SearchLimits{0, WalkStagnationSteps(n)}, random);
+  }
+  if (tour.score().infeasible > 0 && search.chains) {
+    // the chains close the gaps they can, and the ones they leave are those
+    // the walk rarely closes alone: the walk runs from the merged start
+    // instead, without chains, where it has all the gaps to pair off
+    SetTour(tour, arcs, *precedences, startOrder);
+    search.chains = false;
+    Descend(search);
+    if (tour.score().infeasible > 0) {
+      const SearchCounts walk = IteratedLocalSearch(
+          search, SearchLimits{0, WalkStagnationSteps(n)}, random);
+      counts.kicks += walk.kicks;
+      counts.accepted += walk.accepted;
+    }
+    search.chains = true;
+    if (tour.score().infeasible == 0) Descend(search);
   }
   bool forced = false;
   if (tour.score().infeasible > 0) {

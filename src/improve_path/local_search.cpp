@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "check.h"
+#include "improve_path/chains.h"
 
 namespace graphopt {
 namespace {
@@ -27,6 +28,11 @@ constexpr int32_t GAP_STEPS = 50;
 constexpr int32_t GAP_KICK_NODES = 2000;
 // The guided kick looks this many nodes ahead for its segments.
 constexpr int32_t KICK_WINDOW = 50;
+// Without precedences, this many kicks in a row that find no place end the
+// search: on a sparse graph with more than GAP_KICK_NODES nodes hardly any
+// kick of edges exists, and the rest of the stagnation count would be spent
+// looking for one.
+constexpr int64_t FAILED_KICKS_STOP = 1000;
 
 // A uniform draw from 0 .. bound - 1 (bound >= 1): raw 32-bit values at or
 // above the largest multiple of `bound` are drawn again, so every result is
@@ -334,6 +340,16 @@ void DescendFromQueue(Search& search) {
     const int32_t x = search.queue.Pop();
     if (ImproveFrom<false>(search, x) || ImproveFrom<true>(search, x)) {
       search.queue.Push(x);
+      continue;
+    }
+    if (!search.chains) continue;
+    for (const bool backward : {false, true}) {
+      const Chain chain = FindChain(search, x, backward);
+      if (chain.size > 0) {
+        ApplyChain(search, chain);
+        search.queue.Push(x);
+        break;
+      }
     }
   }
 }
@@ -357,17 +373,21 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
   std::vector<int32_t> bestOrder = tour.order;
   int64_t sinceBetter = 0;
   int64_t validKicks = 0;
+  int64_t failedKicks = 0;  // in a row, on a valid tour
   for (;;) {
     const Score before = tour.score();
     const bool valid = before.infeasible == 0;
     if (valid && validKicks >= limits.kicks) break;
     if (sinceBetter >= limits.stagnation) break;
+    if (search.chains && failedKicks >= FAILED_KICKS_STOP) break;
     validKicks += valid ? 1 : 0;
     ++sinceBetter;
     search.journal.moves.clear();
     search.journal.recording = true;
     const int64_t missingBefore = tour.missingLinks;
-    if (Kick(search, random)) {
+    const bool kicked = Kick(search, random);
+    failedKicks = valid && !kicked ? failedKicks + 1 : 0;
+    if (kicked) {
       ++counts.kicks;
       // a step of the walk over tours with missing links is followed by a
       // descent only when it closed a gap: otherwise the descent would

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The search of the path improvement: a descent by segment exchanges found
-// along the candidate lists, kicks that reorder three short segments, and
-// the iterated local search that alternates them and stops on stagnation.
+// along the candidate lists (on sparse graphs also by chains of them,
+// chains.h), kicks that reorder three short segments, and the iterated
+// local search that alternates them and stops on stagnation.
 // It runs on any tour, valid or not: missing links and broken precedences
 // count before cost (see Score), so the same search mends a tour and then
 // makes it cheaper.
@@ -47,7 +48,9 @@ struct Search {
   Tour& tour;
   RingQueue queue;
   Journal journal{};
-  int64_t moves = 0;  // exchanges applied by the descent
+  int64_t moves = 0;     // exchanges applied by the descent
+  bool chains = false;   // whether the descent tries chains of exchanges
+                         // (chains.h): without precedences only
 };
 
 // Applies `exchange` when it makes the tour's score better, and queues the

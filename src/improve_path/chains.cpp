@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+#include "improve_path/chains.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "check.h"
+
+namespace graphopt {
+namespace {
+
+// The exchanges tried below each level of a chain, the most promising
+// first (most gain so far): every one at the first level has its own
+// chains tried, fewer further down.
+using Breadth = std::array<int32_t, CHAIN_DEPTH - 1>;
+constexpr Breadth CHAIN_BREADTH = {8, 4, 0};
+// From a link that is no edge, every exchange of the first level has its
+// chains tried, the 32 best below each and the 8 best below those, and the
+// whole tree is searched for the chain of most gain: such gaps are few, and
+// a closure found early may cost far more than one a level further down.
+constexpr Breadth GAP_BREADTH = {CANDIDATE_COUNT * CANDIDATE_COUNT, 32, 8};
+
+// An exchange of a level and the gain of the chain up to it, its new gap's
+// link not counted; `end` is the gap's moving end after it.
+struct Step {
+  Cost gain;
+  Exchange exchange;
+  int32_t end;
+};
+
+// The search of chains in one direction. Forward, the gap is the link
+// t -> s: an exchange adds t -> f (f a candidate of t) and e2 -> g (g a
+// candidate of e2, the node before f, and past f), removes e2 -> f and
+// e3 -> g (e3 before g), and leaves the gap e3 -> s, which closes the chain
+// when it is an edge. Backward the same on the reversed tour: the gap's
+// tail s stays and its head moves.
+template <bool kBackward>
+class ChainFinder {
+ public:
+  // `breadth`: per level, the exchanges whose chains are tried further
+  ChainFinder(const Search& search, const Breadth& breadth, bool stopEarly)
+      : search_(search),
+        breadth_(breadth),
+        stopEarly_(stopEarly),
+        pending_(search.tour, search.arcs),
+        near_(kBackward ? search.nearPredecessors : search.nearSuccessors) {}
+
+  // The chains from the link out of t1 (backward: into t1).
+  void Search(int32_t t1) {
+    fixed_ = Next(t1);
+    Level(0, t1, LinkOut(t1));
+  }
+  const Chain& best() const { return best_; }
+  bool found() const { return best_.size > 0; }
+
+ private:
+  int32_t Next(int32_t x) const {
+    return kBackward ? pending_.Predecessor(x) : pending_.Successor(x);
+  }
+  int32_t Previous(int32_t x) const {
+    return kBackward ? pending_.Successor(x) : pending_.Predecessor(x);
+  }
+  // the cost of the link from x to Next(x)
+  Cost LinkOut(int32_t x) const {
+    return pending_.LinkOut(kBackward ? pending_.Predecessor(x) : x);
+  }
+  int32_t Distance(int32_t from, int32_t x) const {
+    return kBackward ? pending_.Distance(x, from) : pending_.Distance(from, x);
+  }
+  Cost Closing(int32_t e3) const {
+    return kBackward ? search_.arcs.Find(fixed_, e3)
+                     : search_.arcs.Find(e3, fixed_);
+  }
+
+  // Tries the exchanges of level `level` from the gap t -> fixed_ with the
+  // gain `gain` so far; true when the search is over.
+  bool Level(int32_t level, int32_t t, Cost gain) {
+    const int32_t s = fixed_;
+    std::array<Step, CANDIDATE_COUNT * CANDIDATE_COUNT> steps;
+    int32_t count = 0;
+    const bool deeper = level + 1 < CHAIN_DEPTH && breadth_[level] > 0;
+    const Entry* firstList = near_.begin(t);
+    for (int32_t k = 0; k < near_.count[t]; ++k) {
+      const int32_t f = firstList[k].rightNode;
+      const Cost gainFirst = gain - firstList[k].cost;
+      if (gainFirst <= 0 || f == s) continue;
+      const int32_t distanceF = Distance(s, f);
+      const int32_t e2 = Previous(f);
+      const Cost removedSecond = LinkOut(e2);
+      const Entry* secondList = near_.begin(e2);
+      for (int32_t l = 0; l < near_.count[e2]; ++l) {
+        const int32_t g = secondList[l].rightNode;
+        const Cost gainSecond = gainFirst + removedSecond - secondList[l].cost;
+        if (gainSecond <= 0) continue;
+        if (Distance(s, g) <= distanceF) continue;
+        const int32_t e3 = Previous(g);
+        const Cost open = gainSecond + LinkOut(e3);
+        // the tails of the three removed links in the forward direction
+        const Exchange exchange =
+            kBackward ? Exchange{s, g, f} : Exchange{t, e2, e3};
+        const Cost closing = Closing(e3);
+        if (closing != NO_EDGE && open - closing > best_.gain) {
+          best_.size = level + 1;
+          for (int32_t m = 0; m < level; ++m) {
+            best_.exchanges[m] = pending_.exchange(m);
+          }
+          best_.exchanges[level] = exchange;
+          best_.gain = open - closing;
+        }
+        if (deeper) steps[count++] = Step{open, exchange, e3};
+      }
+    }
+    if (stopEarly_ && found()) return true;
+    if (!deeper) return false;
+    const int32_t tried = std::min(count, breadth_[level]);
+    std::partial_sort(steps.begin(), steps.begin() + tried,
+                      steps.begin() + count,
+                      [](const Step& a, const Step& b) {
+                        return a.gain > b.gain;
+                      });
+    for (int32_t k = 0; k < tried; ++k) {
+      pending_.Push(steps[k].exchange);
+      const bool over = Level(level + 1, steps[k].end, steps[k].gain);
+      pending_.Pop();
+      if (over) return true;
+    }
+    return false;
+  }
+
+  const graphopt::Search& search_;
+  const Breadth breadth_;
+  const bool stopEarly_;  // end at the first level where a chain gains
+  PendingTour pending_;
+  const CandidateLists& near_;
+  int32_t fixed_ = UNMATCHED;  // the gap's end that stays
+  Chain best_;  // gain 0 until a chain gains
+};
+
+}  // namespace
+
+int32_t PendingTour::Successor(int32_t x) const {
+  for (int32_t k = size_ - 1; k >= 0; --k) {
+    for (const Link& link : levels_[k].links) {
+      if (link.tail == x) return link.head;
+    }
+  }
+  return tour_.Successor(x);
+}
+
+int32_t PendingTour::Predecessor(int32_t x) const {
+  for (int32_t k = size_ - 1; k >= 0; --k) {
+    for (const Link& link : levels_[k].links) {
+      if (link.head == x) return link.tail;
+    }
+  }
+  return tour_.Predecessor(x);
+}
+
+Cost PendingTour::LinkOut(int32_t x) const {
+  for (int32_t k = size_ - 1; k >= 0; --k) {
+    for (const Link& link : levels_[k].links) {
+      if (link.tail == x) return link.cost;
+    }
+  }
+  return tour_.linkCost[x];
+}
+
+int32_t PendingTour::Position(int32_t x) const {
+  const int32_t n = tour_.n;
+  int32_t p = tour_.position[x];
+  for (int32_t k = 0; k < size_; ++k) {
+    const Level& level = levels_[k];
+    int32_t d = p - level.start;
+    if (d < 0) d += n;
+    if (d >= 1 && d <= level.length1) {
+      d += level.length2;
+    } else if (d > level.length1 && d <= level.length1 + level.length2) {
+      d -= level.length1;
+    }
+    p = level.start + d;
+    if (p >= n) p -= n;
+  }
+  return p;
+}
+
+void PendingTour::Push(const Exchange& exchange) {
+  GRAPHOPT_CHECK(size_ < CHAIN_DEPTH);
+  const int32_t afterA = Successor(exchange.a);
+  const int32_t afterB = Successor(exchange.b);
+  const int32_t afterC = Successor(exchange.c);
+  Level& level = levels_[size_];
+  level.exchange = exchange;
+  level.start = Position(exchange.a);
+  level.length1 = Distance(exchange.a, exchange.b);
+  level.length2 = Distance(exchange.b, exchange.c);
+  GRAPHOPT_CHECK(level.length1 > 0 && level.length2 > 0 &&
+                 level.length1 + level.length2 < tour_.n);
+  level.links = {Link{exchange.a, afterB, arcs_.LinkCost(exchange.a, afterB)},
+                 Link{exchange.c, afterA, arcs_.LinkCost(exchange.c, afterA)},
+                 Link{exchange.b, afterC, arcs_.LinkCost(exchange.b, afterC)}};
+  ++size_;
+}
+
+Chain FindChain(const Search& search, int32_t t1, bool backward) {
+  const Tour& tour = search.tour;
+  const bool gap =
+      tour.linkCost[backward ? tour.Predecessor(t1) : t1] == MISSING_LINK;
+  const Breadth& breadth = gap ? GAP_BREADTH : CHAIN_BREADTH;
+  if (backward) {
+    ChainFinder<true> finder(search, breadth, !gap);
+    finder.Search(t1);
+    return finder.found() ? finder.best() : Chain{};
+  }
+  ChainFinder<false> finder(search, breadth, !gap);
+  finder.Search(t1);
+  return finder.found() ? finder.best() : Chain{};
+}
+
+void ApplyChain(Search& search, const Chain& chain) {
+  for (int32_t k = 0; k < chain.size; ++k) {
+    const Exchange& exchange = chain.exchanges[k];
+    const int64_t change =
+        PrecedenceChange(search.tour, search.precedences, exchange,
+                         std::numeric_limits<int64_t>::max());
+    ApplyExchange(search.tour, search.arcs, exchange, change, search.journal);
+    for (const int32_t x : {exchange.a, exchange.b, exchange.c}) {
+      search.queue.Push(x);
+      search.queue.Push(search.tour.Successor(x));
+    }
+  }
+  search.moves += chain.size;
+}
+
+}  // namespace graphopt

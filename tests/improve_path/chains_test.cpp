@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// Chains of exchanges, white-box: the pending tour against the tour the
+// same exchanges make, a chain's announced gain against the tour's cost
+// after it, and chains taken back restoring the tour exactly.
+#include "improve_path/chains.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "cost_graph/cost_graph.h"
+#include "improve_path/arc_costs.h"
+#include "improve_path/local_search.h"
+#include "improve_path/tour.h"
+#include "precedences/precedences.h"
+
+namespace {
+
+using graphopt::ArcCosts;
+using graphopt::CandidateLists;
+using graphopt::Chain;
+using graphopt::Cost;
+using graphopt::CostGraph;
+using graphopt::Entry;
+using graphopt::Exchange;
+using graphopt::MISSING_LINK;
+using graphopt::PendingTour;
+using graphopt::Precedences;
+using graphopt::Tour;
+
+int32_t Uniform(std::mt19937& random, int32_t low, int32_t high) {
+  return std::uniform_int_distribution<int32_t>(low, high)(random);
+}
+
+// A random graph: `degree` edges out of every node to distinct other nodes,
+// costs in -50 .. 1000 (the successor lists sorted, as the search needs).
+ArcCosts RandomArcs(std::mt19937& random, int32_t n, int32_t degree) {
+  CostGraph graph(static_cast<std::size_t>(n));
+  std::vector<int32_t> others;
+  for (int32_t x = 0; x < n; ++x) {
+    others.clear();
+    for (int32_t y = 0; y < n; ++y) {
+      if (y != x) others.push_back(y);
+    }
+    std::shuffle(others.begin(), others.end(), random);
+    others.resize(std::min<std::size_t>(others.size(), degree));
+    std::sort(others.begin(), others.end());
+    for (const int32_t y : others) {
+      graph[x].push_back(Entry{y, Uniform(random, -50, 1000)});
+    }
+  }
+  return graphopt::MakeArcCosts(std::move(graph));
+}
+
+std::vector<int32_t> RandomOrder(std::mt19937& random, int32_t n) {
+  std::vector<int32_t> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  return order;
+}
+
+// Three distinct nodes in cycle order after a random one.
+Exchange RandomExchange(std::mt19937& random, int32_t n,
+                        const std::vector<int32_t>& cycle) {
+  int32_t first = Uniform(random, 1, n - 2);
+  int32_t second = Uniform(random, 1, n - 2);
+  while (second == first) second = Uniform(random, 1, n - 2);
+  if (second < first) std::swap(first, second);
+  const int32_t start = Uniform(random, 0, n - 1);
+  return Exchange{cycle[start], cycle[(start + first) % n],
+                  cycle[(start + second) % n]};
+}
+
+Cost Total(const Tour& tour) {
+  return tour.cost + MISSING_LINK * tour.missingLinks;
+}
+
+// Every field of the tour as its successors alone give it.
+void ExpectConsistent(const Tour& tour, const ArcCosts& arcs,
+                      const Precedences& precedences) {
+  for (int32_t p = 0; p < tour.n; ++p) {
+    ASSERT_EQ(tour.position[tour.order[p]], p);
+  }
+  Tour fresh;
+  std::vector<int32_t> order;
+  for (int32_t x = tour.n - 1, k = 0; k < tour.n; ++k) {
+    x = tour.Successor(x);
+    order.push_back(x);
+  }
+  graphopt::SetTour(fresh, arcs, precedences, order);
+  EXPECT_EQ(tour.cost, fresh.cost);
+  EXPECT_EQ(tour.missingLinks, fresh.missingLinks);
+}
+
+// Up to CHAIN_DEPTH exchanges on a pending tour give the links, link costs
+// and distances of the tour they are applied to.
+TEST(PendingTour, AgreesWithTheTourTheExchangesMake) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int32_t n = Uniform(random, 4, 40);
+    const Precedences none = *graphopt::BuildPrecedences(n, 0, nullptr);
+    const ArcCosts arcs = RandomArcs(random, n, Uniform(random, 1, n - 1));
+    Tour tour;
+    graphopt::SetTour(tour, arcs, none, RandomOrder(random, n));
+    Tour applied = tour;
+    graphopt::Journal journal;
+    PendingTour pending(tour, arcs);
+    const int32_t depth = Uniform(random, 1, graphopt::CHAIN_DEPTH);
+    for (int32_t k = 0; k < depth; ++k) {
+      std::vector<int32_t> cycle;
+      for (int32_t x = 0, m = 0; m < n; ++m, x = applied.Successor(x)) {
+        cycle.push_back(x);
+      }
+      const Exchange exchange = RandomExchange(random, n, cycle);
+      pending.Push(exchange);
+      graphopt::ApplyExchange(applied, arcs, exchange, 0, journal);
+    }
+    ASSERT_EQ(pending.size(), depth);
+    for (int32_t x = 0; x < n; ++x) {
+      EXPECT_EQ(pending.Successor(x), applied.Successor(x));
+      EXPECT_EQ(pending.Predecessor(x), applied.Predecessor(x));
+      EXPECT_EQ(pending.LinkOut(x), applied.linkCost[x]);
+      for (int32_t y = 0; y < n; ++y) {
+        EXPECT_EQ(pending.Distance(x, y), applied.Distance(x, y));
+      }
+    }
+  }
+}
+
+struct Problem {
+  ArcCosts arcs;
+  CandidateLists successors;
+  CandidateLists predecessors;
+  Precedences none;
+  Tour tour;
+};
+
+Problem MakeProblem(std::mt19937& random, int32_t n, int32_t degree) {
+  Problem problem{RandomArcs(random, n, degree), {}, {},
+                  *graphopt::BuildPrecedences(n, 0, nullptr), {}};
+  graphopt::BuildCandidateLists(problem.arcs.graph, {}, {},
+                                problem.successors, problem.predecessors);
+  graphopt::SetTour(problem.tour, problem.arcs, problem.none,
+                    RandomOrder(random, n));
+  return problem;
+}
+
+// A chain found from any node gains what it announced, on tours with and
+// without missing links, and leaves a consistent tour.
+TEST(Chains, GainWhatTheyAnnounce) {
+  std::mt19937 random(12);
+  int64_t chains = 0;
+  int64_t deep = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int32_t n = Uniform(random, 5, 200);
+    Problem problem = MakeProblem(random, n, Uniform(random, 2, 10));
+    graphopt::Search search{problem.arcs,
+                            problem.successors,
+                            problem.predecessors,
+                            problem.none,
+                            problem.tour,
+                            graphopt::RingQueue(n)};
+    search.chains = true;
+    for (int round = 0; round < 3; ++round) {
+      for (int32_t x = 0; x < n; ++x) {
+        for (const bool backward : {false, true}) {
+          const Chain chain = graphopt::FindChain(search, x, backward);
+          if (chain.size == 0) continue;
+          SCOPED_TRACE(::testing::Message() << "trial " << trial << " node "
+                                            << x << " size " << chain.size);
+          EXPECT_GT(chain.gain, 0);
+          const Cost before = Total(problem.tour);
+          graphopt::ApplyChain(search, chain);
+          EXPECT_EQ(before - Total(problem.tour), chain.gain);
+          ExpectConsistent(problem.tour, problem.arcs, problem.none);
+          ++chains;
+          deep += chain.size > 1 ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(deep, 0);
+  EXPECT_GT(chains, deep);
+}
+
+// Chains applied while the journal records are taken back exactly.
+TEST(Chains, TakenBackRestoreTheTour) {
+  std::mt19937 random(13);
+  int64_t applied = 0;
+  for (int trial = 0; trial < 100; ++trial) {
+    const int32_t n = Uniform(random, 8, 150);
+    Problem problem = MakeProblem(random, n, Uniform(random, 2, 12));
+    graphopt::Search search{problem.arcs,
+                            problem.successors,
+                            problem.predecessors,
+                            problem.none,
+                            problem.tour,
+                            graphopt::RingQueue(n)};
+    search.chains = true;
+    const std::vector<int32_t> successors = graphopt::SuccessorsOf(problem.tour);
+    const Cost cost = problem.tour.cost;
+    const int64_t missing = problem.tour.missingLinks;
+    search.journal.recording = true;
+    for (int k = 0; k < 5; ++k) {
+      const Chain chain = graphopt::FindChain(
+          search, Uniform(random, 0, n - 1), Uniform(random, 0, 1) == 1);
+      if (chain.size == 0) continue;
+      graphopt::ApplyChain(search, chain);
+      ++applied;
+    }
+    graphopt::TakeBack(problem.tour, problem.arcs, search.journal);
+    EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
+    EXPECT_EQ(problem.tour.cost, cost);
+    EXPECT_EQ(problem.tour.missingLinks, missing);
+    ExpectConsistent(problem.tour, problem.arcs, problem.none);
+  }
+  EXPECT_GT(applied, 0);
+}
+
+}  // namespace
