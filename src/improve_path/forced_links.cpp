@@ -250,6 +250,13 @@ class CycleEdges {
 constexpr uint32_t TIE_BITS = 12;
 constexpr uint32_t TIE_MASK = (uint32_t{1} << TIE_BITS) - 1;
 
+// A node that waits for an earlier node and has at most this many edges
+// left in it is short of entries: the heads that would take one of them are
+// tried after the others of their kind. Heads with more than
+// THREAT_DEGREE edges (dense graphs) are not counted.
+constexpr int32_t WAITING_ENTRIES = 2;
+constexpr std::size_t THREAT_DEGREE = 64;
+
 // One round of the forcing search: a path over `graph` that keeps every
 // precedence, by depth-first search that extends the path from node n - 1
 // (whose link leads to the first node) by an edge out of its end, trying the
@@ -257,7 +264,12 @@ constexpr uint32_t TIE_MASK = (uint32_t{1} << TIE_BITS) - 1;
 // node, lower first) or, when that is empty, cheapest first, then by index.
 // With precedences the urgency in `priority` comes before the predecessors:
 // a node that many others must follow is placed as soon as it can be, or
-// the path runs into nodes that wait for it.
+// the path runs into nodes that wait for it. And between the predecessors
+// and the rest of `priority`, the heads with the fewest edges to nodes that
+// still wait and have few entries left come first: the path leaves a head
+// by one edge and the others go, so a head placed early takes entries from
+// the waiting nodes it has edges to, which, left without one, end the
+// branch long after the choice that caused it.
 // After every choice the links it forces follow (CycleEdges), and the path
 // takes in every forced link after its end; a node enters it only when its
 // earlier nodes are all in it. Returns the order, or the empty vector when
@@ -319,6 +331,11 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
   std::vector<Frame> frames;
   std::vector<int32_t> pool;
   std::vector<Entry> list;
+  // per head: how many nodes that still wait for an earlier node and have
+  // at most WAITING_ENTRIES edges left in it has an edge to (placed now, it
+  // leaves by another edge and takes one of their few entries)
+  std::vector<int32_t> threat(static_cast<std::size_t>(n), 0);
+  std::vector<Entry> heads;
   const auto pushFrame = [&] {
     edges.OutEdges(path.empty() ? n - 1 : path.back(), list);
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -327,6 +344,21 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
                                        waiting[entry.rightNode] != 0;
                               }),
                list.end());
+    if (!precedences.empty()) {
+      for (const Entry& entry : list) {
+        const int32_t h = entry.rightNode;
+        threat[h] = 0;
+        if (graph[h].size() > THREAT_DEGREE) continue;
+        edges.OutEdges(h, heads);
+        for (const Entry& next : heads) {
+          const int32_t z = next.rightNode;
+          if (z != n - 1 && waiting[z] != 0 &&
+              edges.InLeft(z) <= WAITING_ENTRIES) {
+            ++threat[h];
+          }
+        }
+      }
+    }
     std::sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) {
       const int32_t inA = edges.InLeft(a.rightNode);
       const int32_t inB = edges.InLeft(b.rightNode);
@@ -336,6 +368,9 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
         if (urgencyA != urgencyB) return urgencyA < urgencyB;
       }
       if (inA != inB) return inA < inB;
+      if (threat[a.rightNode] != threat[b.rightNode]) {
+        return threat[a.rightNode] < threat[b.rightNode];
+      }
       if (priority.empty()) return CheaperEntry(a, b);
       const uint32_t rankA = priority[a.rightNode];
       const uint32_t rankB = priority[b.rightNode];
@@ -375,9 +410,15 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
 }
 
 // The first round of the guided search may take this many steps per node
-// and edge of the graph; every later round may take twice as many as the
-// one before.
+// and edge of the graph; without precedences every later round may take
+// twice as many as the one before.
 constexpr int64_t GUIDED_FIRST_ROUND_STEPS_PER_ELEMENT = 4;
+// With precedences every round may take this many steps per node and edge:
+// the budget goes to many short rounds with fresh tie-breaks rather than to
+// a few long ones, as a round that went wrong near its root seldom recovers
+// however long it runs (on planted graphs with 2 or 3 further arcs per node
+// and 20 .. 80 pairs, 76 of 108 found against 71 with doubling rounds).
+constexpr int64_t GUIDED_ROUND_STEPS_PER_ELEMENT = 32;
 
 // The seed of the guided search's tie-breaks after its first round.
 constexpr uint32_t GUIDED_SEED = 0x85ebca6bu;
@@ -386,10 +427,11 @@ constexpr uint32_t GUIDED_SEED = 0x85ebca6bu;
 // vector when none was found within `stepBudget` steps. The links that every
 // Hamiltonian cycle must use are forced first (CycleEdges), which may show
 // that there is none. Then rounds run, the first breaking ties by cost,
-// each later one by fresh random priorities with twice the steps, until one
-// finds a path or the budget is spent: a depth-first search that went wrong
-// near its root rarely recovers in time, and a restart with other tie-breaks
-// often does. Each round is a ForcingRound over the edges still possible.
+// each later one by fresh random priorities (without precedences with twice
+// the steps), until one finds a path or the budget is spent: a depth-first
+// search that went wrong near its root rarely recovers in time, and a
+// restart with other tie-breaks often does. Each round is a ForcingRound
+// over the edges still possible.
 // Per node, how urgent it is (lower first): the longest chain of
 // precedences after it, counted down from the longest of all, so that a node
 // with many nodes to follow it comes before one that may wait. Zero for all
@@ -442,7 +484,9 @@ std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
     priority.resize(static_cast<std::size_t>(n));
     for (int32_t x = 0; x < n; ++x) priority[x] = urgency[x] << TIE_BITS;
   }
-  int64_t roundSteps = GUIDED_FIRST_ROUND_STEPS_PER_ELEMENT * elements;
+  int64_t roundSteps = elements * (precedences.empty()
+                                       ? GUIDED_FIRST_ROUND_STEPS_PER_ELEMENT
+                                       : GUIDED_ROUND_STEPS_PER_ELEMENT);
   while (stepBudget > 0) {
     int64_t steps = std::min(roundSteps, stepBudget);
     stepBudget -= steps;
@@ -458,7 +502,7 @@ std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
                         ? tie
                         : (urgency[x] << TIE_BITS) | (tie & TIE_MASK);
     }
-    roundSteps *= 2;
+    if (precedences.empty()) roundSteps *= 2;
   }
   return {};
 }

@@ -418,7 +418,7 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
     if (better) {
       best = now;
       sinceBetter = 0;
-      if (now.infeasible == 0) bestOrder = tour.order;
+      bestOrder = tour.order;
     }
   }
   search.journal.moves.clear();

@@ -82,7 +82,9 @@ struct SearchCounts {
 // tour is not valid, any result that is no further from valid is kept.
 // Kicks that are tried on a valid tour count against `limits.kicks`; every
 // run of `limits.stagnation` kicks without a better score ends the search,
-// valid tour or not.
+// valid tour or not. The tour is then the best one the search reached: the
+// cheapest valid one, or without one the first with the fewest missing
+// links and broken precedences.
 SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
                                  std::mt19937& random);
 

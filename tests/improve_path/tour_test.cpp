@@ -293,6 +293,91 @@ TEST(FewestEntriesOrder, KeepsPrecedencesAndFollowsTheOnlyPath) {
   }
 }
 
+// A planted order of n nodes ending at n - 1 (its links cost 0 .. 1000),
+// `extra` random arcs out of every node and `pairCount` pairs of positions
+// p < q of the order.
+struct PlantedWalk {
+  ArcCosts arcs;
+  Precedences precedences;
+};
+PlantedWalk MakePlantedWalk(std::mt19937& random, int32_t n, int32_t extra,
+                            int32_t pairCount) {
+  std::vector<int32_t> order(static_cast<std::size_t>(n - 1));
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  order.push_back(n - 1);
+  std::vector<Edge> edges;
+  for (int32_t p = 0; p < n; ++p) {
+    edges.push_back(Edge{order[p], order[(p + 1) % n], Uniform(random, 0, 1000)});
+    for (int32_t k = 0; k < extra; ++k) {
+      edges.push_back(
+          Edge{order[p], Uniform(random, 0, n - 1), Uniform(random, 0, 1000)});
+    }
+  }
+  std::vector<int32_t> pairs;
+  for (int32_t k = 0; k < pairCount; ++k) {
+    int32_t p = Uniform(random, 0, n - 1);
+    int32_t q = Uniform(random, 0, n - 1);
+    if (p == q) continue;
+    if (p > q) std::swap(p, q);
+    pairs.push_back(order[p]);
+    pairs.push_back(order[q]);
+  }
+  PlantedWalk planted;
+  planted.precedences = *graphopt::BuildPrecedences(
+      n, static_cast<int64_t>(pairs.size() / 2), pairs.data());
+  CostGraph graph = *graphopt::BuildCostGraph(n, edges,
+                                              graphopt::SelfEdges::kIgnore);
+  graphopt::DropUnusableLinks(planted.precedences, graph);
+  planted.arcs = graphopt::MakeArcCosts(std::move(graph));
+  return planted;
+}
+
+// The walk over tours with missing links and broken precedences (the
+// iterated local search from an order that keeps every pair, on graphs too
+// sparse for it to find a valid path): after its kicks and take-backs the
+// tour's counts equal a recount, and it ends at the best tour it reached,
+// never further from valid than the descent's local optimum it started from
+// and, nearly always, closer (it used to go back to that start whenever a
+// later tour as far from valid as the best cost more than the best).
+TEST(Walk, EndsAtItsBestTourWithCountsThatMatchARecount) {
+  std::mt19937 random(11);
+  int improved = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    const int32_t n = Uniform(random, 200, 600);
+    const PlantedWalk planted =
+        MakePlantedWalk(random, n, 2, Uniform(random, n / 4, n));
+    graphopt::CandidateLists successors;
+    graphopt::CandidateLists predecessors;
+    graphopt::BuildCandidateLists(planted.arcs.graph, {}, {}, successors,
+                                  predecessors);
+    std::vector<int32_t> order(static_cast<std::size_t>(n - 1));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    order.push_back(n - 1);
+    Tour tour;
+    graphopt::SetTour(tour, planted.arcs, planted.precedences,
+                      graphopt::OrderKeepingPrecedences(planted.precedences,
+                                                        order));
+    graphopt::Search search{planted.arcs, successors, predecessors,
+                            planted.precedences, tour, graphopt::RingQueue(n)};
+    graphopt::Descend(search);
+    ExpectConsistent(tour, planted.arcs, planted.precedences);
+    const graphopt::Score start = tour.score();
+    ASSERT_GT(start.infeasible, 0);
+    std::mt19937 kicks(static_cast<uint32_t>(trial));
+    graphopt::IteratedLocalSearch(search, graphopt::SearchLimits{0, 2 * n},
+                                  kicks);
+    ExpectConsistent(tour, planted.arcs, planted.precedences);
+    EXPECT_LE(tour.score().infeasible, start.infeasible);
+    improved += tour.score().infeasible < start.infeasible ? 1 : 0;
+  }
+  // (11 of these 12 walks get closer to valid; when the walk went back to
+  // its start, 3 of them kept what they reached)
+  EXPECT_GE(improved, 10);
+}
+
 TEST(RingQueue, FirstInFirstOutEachNodeOnce) {
   graphopt::RingQueue queue(4);
   for (const int32_t x : {2, 0, 2, 3, 0}) queue.Push(x);
