@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "improve_path/start.h"
 
+#include <algorithm>
 #include <functional>
 #include <queue>
 #include <utility>
@@ -54,6 +55,18 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
   }
   int64_t cycles = static_cast<int64_t>(cycleSize.size());
   if (cycles == 1) return 0;
+  // per node: the cost of its link (an edge's cost or MISSING_LINK), and the
+  // least cost of an edge into it, which bounds the one link of a merge
+  // that is not read from a list
+  std::vector<Cost> linkOut(static_cast<std::size_t>(n));
+  for (int32_t x = 0; x < n; ++x) linkOut[x] = arcs.LinkCost(x, successor[x]);
+  std::vector<Cost> leastIn(static_cast<std::size_t>(n), MISSING_LINK);
+  for (int32_t x = 0; x < n; ++x) {
+    for (const Entry& entry : arcs.graph[x]) {
+      leastIn[entry.rightNode] =
+          std::min<Cost>(leastIn[entry.rightNode], entry.cost);
+    }
+  }
 
   using SizedCycle = std::pair<int32_t, int32_t>;  // (size, cycle)
   std::priority_queue<SizedCycle, std::vector<SizedCycle>,
@@ -81,14 +94,20 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
     int32_t a = cycleNode[id];
     do {
       const int32_t aNext = successor[a];
-      const Cost removedA = arcs.LinkCost(a, aNext);
+      const Cost removedA = linkOut[a];
+      const Cost enterANext = leastIn[aNext];
       for (const Entry& entry : arcs.graph[a]) {
         const int32_t bNext = entry.rightNode;
         if (cycleOf[bNext] == id) continue;
         const int32_t b = predecessor[bNext];
-        // each term is an int32 cost or MISSING_LINK
-        const Cost change = entry.cost + arcs.LinkCost(b, aNext) - removedA -
-                            arcs.LinkCost(b, bNext);
+        // each term is an int32 cost or MISSING_LINK; the link b -> aNext
+        // costs at least the least edge into aNext, so a merge bounded
+        // below by that cannot beat the best one is not looked up
+        const Cost unchanged = entry.cost - removedA - linkOut[b];
+        if (bestA != UNMATCHED && unchanged + enterANext >= bestChange) {
+          continue;
+        }
+        const Cost change = unchanged + arcs.LinkCost(b, aNext);
         if (bestA == UNMATCHED || change < bestChange) {
           bestA = a;
           bestB = b;
@@ -115,6 +134,8 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
     predecessor[bNext] = bestA;
     successor[bestB] = aNext;
     predecessor[aNext] = bestB;
+    linkOut[bestA] = arcs.LinkCost(bestA, bNext);
+    linkOut[bestB] = arcs.LinkCost(bestB, aNext);
     smallest.push({cycleSize[into], into});
     --cycles;
     ++merges;
