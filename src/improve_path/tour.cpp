@@ -2,6 +2,7 @@
 #include "improve_path/tour.h"
 
 #include <algorithm>
+#include <array>
 
 #include "check.h"
 
@@ -32,25 +33,180 @@ bool InBlock(const Tour& tour, int32_t p, int32_t start, int32_t length) {
   return d < length;
 }
 
-// Moves the `length` nodes from position `start` on (cyclically) `shift`
-// places back within that range: the first `shift` of them go to its end.
-void RotateBlock(Tour& tour, int32_t start, int32_t length, int32_t shift) {
-  const int32_t n = tour.n;
-  int32_t* buffer = tour.buffer.data();
-  int32_t p = start;
-  for (int32_t k = 0; k < length; ++k) {
-    buffer[k] = tour.order[p];
-    if (++p == n) p = 0;
+// A block number not in use, with room in every per-block array.
+int32_t NewBlock(Tour& tour) {
+  if (!tour.freeBlocks.empty()) {
+    const int32_t block = tour.freeBlocks.back();
+    tour.freeBlocks.pop_back();
+    return block;
   }
-  p = start;
-  int32_t from = shift;
-  for (int32_t k = 0; k < length; ++k) {
-    const int32_t x = buffer[from];
-    tour.order[p] = x;
-    tour.position[x] = p;
-    if (++p == n) p = 0;
-    if (++from == length) from = 0;
+  const int32_t block = static_cast<int32_t>(tour.blockFirst.size());
+  tour.blockFirst.push_back(UNMATCHED);
+  tour.blockLast.push_back(UNMATCHED);
+  tour.blockSize.push_back(0);
+  tour.blockBase.push_back(0);
+  tour.blockOffset.push_back(0);
+  tour.blockRank.push_back(0);
+  return block;
+}
+
+// Sets the rank of every block from `rank` on.
+void RankFrom(Tour& tour, int32_t rank) {
+  const int32_t count = static_cast<int32_t>(tour.blocks.size());
+  for (int32_t r = rank; r < count; ++r) tour.blockRank[tour.blocks[r]] = r;
+}
+
+// Makes x the last node of its block: the shorter part of the block after
+// or up to x becomes a block of its own beside it.
+void SplitAfter(Tour& tour, int32_t x) {
+  const int32_t block = tour.blockOf[x];
+  if (tour.blockLast[block] == x) return;
+  const int32_t head =
+      static_cast<int32_t>(tour.label[x] - tour.blockBase[block]) + 1;
+  const int32_t tail = tour.blockSize[block] - head;
+  const int32_t part = NewBlock(tour);
+  const int32_t rank = tour.blockRank[block];
+  if (tail <= head) {
+    const int32_t first = tour.next[x];
+    for (int32_t y = first;; y = tour.next[y]) {
+      tour.blockOf[y] = part;
+      if (y == tour.blockLast[block]) break;
+    }
+    tour.blockFirst[part] = first;
+    tour.blockLast[part] = tour.blockLast[block];
+    tour.blockSize[part] = tail;
+    tour.blockBase[part] = tour.label[first];
+    tour.blockOffset[part] = tour.blockOffset[block] + head;
+    tour.blockLast[block] = x;
+    tour.blockSize[block] = head;
+    tour.blocks.insert(tour.blocks.begin() + rank + 1, part);
+    RankFrom(tour, rank + 1);
+  } else {
+    for (int32_t y = tour.blockFirst[block];; y = tour.next[y]) {
+      tour.blockOf[y] = part;
+      if (y == x) break;
+    }
+    tour.blockFirst[part] = tour.blockFirst[block];
+    tour.blockLast[part] = x;
+    tour.blockSize[part] = head;
+    tour.blockBase[part] = tour.blockBase[block];
+    tour.blockOffset[part] = tour.blockOffset[block];
+    const int32_t first = tour.next[x];
+    tour.blockFirst[block] = first;
+    tour.blockBase[block] = tour.label[first];
+    tour.blockOffset[block] += head;
+    tour.blockSize[block] = tail;
+    tour.blocks.insert(tour.blocks.begin() + rank, part);
+    RankFrom(tour, rank);
   }
+}
+
+// Merges the blocks of x and of its successor y when they are neighbours
+// in the list of blocks (not the last and the first) and together hold at
+// most the capacity; the nodes of the smaller one are relabelled.
+void MergeAt(Tour& tour, int32_t x, int32_t y) {
+  const int32_t left = tour.blockOf[x];
+  const int32_t right = tour.blockOf[y];
+  if (left == right || tour.blockRank[right] != tour.blockRank[left] + 1) {
+    return;
+  }
+  const int32_t leftSize = tour.blockSize[left];
+  const int32_t rightSize = tour.blockSize[right];
+  if (leftSize + rightSize > tour.blockCapacity) return;
+  if (rightSize <= leftSize) {
+    int64_t label = tour.blockBase[left] + leftSize;
+    for (int32_t z = y;; z = tour.next[z]) {
+      tour.blockOf[z] = left;
+      tour.label[z] = label++;
+      if (z == tour.blockLast[right]) break;
+    }
+    tour.blockLast[left] = tour.blockLast[right];
+    tour.blockSize[left] = leftSize + rightSize;
+    const int32_t rank = tour.blockRank[right];
+    tour.blocks.erase(tour.blocks.begin() + rank);
+    RankFrom(tour, rank);
+    tour.freeBlocks.push_back(right);
+  } else {
+    int64_t label = tour.blockBase[right] - leftSize;
+    tour.blockBase[right] = label;
+    for (int32_t z = tour.blockFirst[left];; z = tour.next[z]) {
+      tour.blockOf[z] = right;
+      tour.label[z] = label++;
+      if (z == x) break;
+    }
+    tour.blockFirst[right] = tour.blockFirst[left];
+    tour.blockOffset[right] = tour.blockOffset[left];
+    tour.blockSize[right] = leftSize + rightSize;
+    const int32_t rank = tour.blockRank[left];
+    tour.blocks.erase(tour.blocks.begin() + rank);
+    RankFrom(tour, rank);
+    tour.freeBlocks.push_back(left);
+  }
+}
+
+// Sets the three links of an exchange whose S1 = afterA .. b,
+// S2 = afterB .. c and S3 = afterC .. a are the segments.
+void Relink(Tour& tour, const Exchange& exchange, int32_t afterA,
+            int32_t afterB, int32_t afterC) {
+  tour.next[exchange.a] = afterB;
+  tour.previous[afterB] = exchange.a;
+  tour.next[exchange.c] = afterA;
+  tour.previous[afterA] = exchange.c;
+  tour.next[exchange.b] = afterC;
+  tour.previous[afterC] = exchange.b;
+}
+
+// An exchange of which two neighbouring segments lie in one block, in
+// order: their nodes are relabelled in their new order within the same
+// labels, and nothing else of the blocks changes. The shortest such pair is
+// taken; returns false when there is none.
+bool ExchangeWithinBlock(Tour& tour, const Exchange& exchange, int32_t afterA,
+                         int32_t afterB, int32_t afterC) {
+  // per pair: its first node, its last node and the first node after the
+  // exchange (the pair's second segment comes first)
+  const std::array<std::array<int32_t, 3>, 3> pairs = {
+      std::array<int32_t, 3>{afterA, exchange.c, afterB},
+      std::array<int32_t, 3>{afterB, exchange.a, afterC},
+      std::array<int32_t, 3>{afterC, exchange.b, afterA}};
+  int32_t chosen = -1;
+  int64_t shortest = 0;
+  for (int32_t k = 0; k < 3; ++k) {
+    const int32_t first = pairs[k][0];
+    const int32_t last = pairs[k][1];
+    if (tour.blockOf[first] != tour.blockOf[last]) continue;
+    const int64_t length = tour.label[last] - tour.label[first] + 1;
+    if (length <= 0 || (chosen >= 0 && length >= shortest)) continue;
+    chosen = k;
+    shortest = length;
+  }
+  if (chosen < 0) return false;
+  const int32_t first = pairs[chosen][0];
+  const int32_t last = pairs[chosen][1];
+  const int32_t block = tour.blockOf[first];
+  const int64_t base = tour.label[first];
+  const int32_t before = tour.previous[first];
+  Relink(tour, exchange, afterA, afterB, afterC);
+  // the pair now runs from its second segment's first node to its first
+  // segment's last node, between the same neighbours
+  const int32_t newFirst = pairs[chosen][2];
+  int32_t x = newFirst;
+  for (int64_t k = 0; k < shortest; ++k) {
+    tour.label[x] = base + k;
+    if (k + 1 < shortest) x = tour.next[x];
+  }
+  if (tour.blockFirst[block] == first) tour.blockFirst[block] = newFirst;
+  if (tour.blockLast[block] == last) tour.blockLast[block] = x;
+  GRAPHOPT_CHECK(tour.previous[newFirst] == before);
+  return true;
+}
+
+// Merges the block of x with the block before it and the one after it,
+// where they can be.
+void MergeAround(Tour& tour, int32_t x) {
+  const int32_t first = tour.blockFirst[tour.blockOf[x]];
+  MergeAt(tour, tour.previous[first], first);
+  const int32_t last = tour.blockLast[tour.blockOf[x]];
+  MergeAt(tour, last, tour.next[last]);
 }
 
 }  // namespace
@@ -59,11 +215,49 @@ void SetTour(Tour& tour, const ArcCosts& arcs, const Precedences& precedences,
              const std::vector<int32_t>& order) {
   const int32_t n = static_cast<int32_t>(order.size());
   tour.n = n;
-  tour.order = order;
-  tour.position.assign(static_cast<std::size_t>(n), UNMATCHED);
-  for (int32_t p = 0; p < n; ++p) tour.position[order[p]] = p;
+  tour.next.assign(static_cast<std::size_t>(n), UNMATCHED);
+  tour.previous.assign(static_cast<std::size_t>(n), UNMATCHED);
+  for (int32_t p = 0; p < n; ++p) {
+    const int32_t following = order[p + 1 == n ? 0 : p + 1];
+    tour.next[order[p]] = following;
+    tour.previous[following] = order[p];
+  }
+  // blocks of just over half the capacity (about sqrt(n) nodes), so that
+  // no two neighbours could be merged: the search keeps it so, merging
+  // where a move joins two blocks, and so holds at most 2 n / (capacity + 1)
+  // + 2 blocks
+  if (tour.blockCapacity <= 0) {
+    int32_t root = 1;
+    while (int64_t{root} * root < n) ++root;
+    tour.blockCapacity = std::max<int32_t>(16, 2 * root);
+  }
+  const int32_t initial = tour.blockCapacity / 2 + 1;
+  tour.blockOf.assign(static_cast<std::size_t>(n), UNMATCHED);
+  tour.label.assign(static_cast<std::size_t>(n), 0);
+  tour.blockFirst.clear();
+  tour.blockLast.clear();
+  tour.blockSize.clear();
+  tour.blockBase.clear();
+  tour.blockOffset.clear();
+  tour.blockRank.clear();
+  tour.blocks.clear();
+  tour.freeBlocks.clear();
+  for (int32_t p = 0; p < n; p += initial) {
+    const int32_t block = NewBlock(tour);
+    const int32_t size = std::min(initial, n - p);
+    tour.blockFirst[block] = order[p];
+    tour.blockLast[block] = order[p + size - 1];
+    tour.blockSize[block] = size;
+    tour.blockBase[block] = p;
+    tour.blockOffset[block] = p;
+    tour.blockRank[block] = static_cast<int32_t>(tour.blocks.size());
+    tour.blocks.push_back(block);
+    for (int32_t k = p; k < p + size; ++k) {
+      tour.blockOf[order[k]] = block;
+      tour.label[order[k]] = k;
+    }
+  }
   tour.linkCost.assign(static_cast<std::size_t>(n), 0);
-  tour.buffer.resize(static_cast<std::size_t>(n));
   tour.cost = 0;
   tour.missingLinks = 0;
   for (int32_t p = 0; p < n; ++p) {
@@ -82,11 +276,30 @@ void SetTour(Tour& tour, const ArcCosts& arcs, const Precedences& precedences,
   }
 }
 
-std::vector<int32_t> SuccessorsOf(const Tour& tour) {
-  std::vector<int32_t> result(static_cast<std::size_t>(tour.n));
-  for (int32_t x = 0; x < tour.n; ++x) result[x] = tour.Successor(x);
+int32_t Tour::NodeAt(int32_t p) const {
+  // the last block that starts at or before p
+  const auto found =
+      std::upper_bound(blocks.begin(), blocks.end(), p,
+                       [this](int32_t position, int32_t block) {
+                         return position < blockOffset[block];
+                       });
+  const int32_t block = *(found - 1);
+  int32_t x = blockFirst[block];
+  for (int32_t k = blockOffset[block]; k < p; ++k) x = next[x];
+  return x;
+}
+
+std::vector<int32_t> Tour::Order() const {
+  std::vector<int32_t> result(static_cast<std::size_t>(n));
+  int32_t x = n > 0 ? blockFirst[blocks[0]] : UNMATCHED;
+  for (int32_t p = 0; p < n; ++p) {
+    result[p] = x;
+    x = next[x];
+  }
   return result;
 }
+
+std::vector<int32_t> SuccessorsOf(const Tour& tour) { return tour.next; }
 
 int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
                          const Exchange& exchange, int64_t cap) {
@@ -114,21 +327,19 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
   const bool scanEarly = earlyLength <= lateLength;
   const int32_t scanned = scanEarly ? early : late;
   const int32_t scannedLength = scanEarly ? earlyLength : lateLength;
-  const int32_t other = tour.position[scanEarly ? late : early];
+  const int32_t other = tour.Position(scanEarly ? late : early);
   const int32_t otherLength = scanEarly ? lateLength : earlyLength;
   const bool exact = tour.brokenPrecedences > 0;
   int64_t change = 0;
-  int32_t p = tour.position[scanned];
-  for (int32_t k = 0; k < scannedLength; ++k) {
-    const int32_t x = tour.order[p];
-    if (++p == n) p = 0;
+  int32_t x = scanned;
+  for (int32_t k = 0; k < scannedLength; ++k, x = tour.next[x]) {
     // pairs from the early segment to the late one break, pairs the other
     // way are mended
     // (without broken pairs only the lists that can break are read)
     if (exact || scanEarly) {
       for (int64_t e = precedences.laterStart[x];
            e < precedences.laterStart[x + 1]; ++e) {
-        if (InBlock(tour, tour.position[precedences.later[e]], other,
+        if (InBlock(tour, tour.Position(precedences.later[e]), other,
                     otherLength)) {
           change += scanEarly ? 1 : -1;
         }
@@ -137,7 +348,7 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
     if (exact || !scanEarly) {
       for (int64_t e = precedences.earlierStart[x];
            e < precedences.earlierStart[x + 1]; ++e) {
-        if (InBlock(tour, tour.position[precedences.earlier[e]], other,
+        if (InBlock(tour, tour.Position(precedences.earlier[e]), other,
                     otherLength)) {
           change += scanEarly ? -1 : 1;
         }
@@ -167,25 +378,71 @@ void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
   const int32_t length1 = tour.Distance(a, b);
   const int32_t length2 = tour.Distance(b, c);
   GRAPHOPT_CHECK(length1 > 0 && length2 > 0 && length1 + length2 < n);
-  const int32_t length3 = n - length1 - length2;
   const int32_t afterA = tour.Successor(a);
   const int32_t afterB = tour.Successor(b);
   const int32_t afterC = tour.Successor(c);
   RemoveLink(tour, a);
   RemoveLink(tour, b);
   RemoveLink(tour, c);
-  // S1 S2 S3 around the cycle becomes S2 S1 S3, the same cycle as S1 S3 S2
-  // and as S3 S2 S1: the cheapest pair of neighbours changes places
-  const int32_t pair12 = length1 + length2;
-  const int32_t pair23 = length2 + length3;
-  const int32_t pair31 = length3 + length1;
-  if (pair12 <= pair23 && pair12 <= pair31) {
-    RotateBlock(tour, tour.position[afterA], pair12, length1);
-  } else if (pair23 <= pair31) {
-    RotateBlock(tour, tour.position[afterB], pair23, length2);
-  } else {
-    RotateBlock(tour, tour.position[afterC], pair31, length3);
+  if (ExchangeWithinBlock(tour, exchange, afterA, afterB, afterC)) {
+    AddLink(tour, a, arcs.LinkCost(a, afterB));
+    AddLink(tour, c, arcs.LinkCost(c, afterA));
+    AddLink(tour, b, arcs.LinkCost(b, afterC));
+    tour.brokenPrecedences += precedenceChange;
+    if (journal.recording) {
+      journal.moves.push_back(Journal::Move{exchange, precedenceChange});
+    }
+    return;
   }
+  // the three segments become runs of whole blocks
+  SplitAfter(tour, a);
+  SplitAfter(tour, b);
+  SplitAfter(tour, c);
+  // S1 S2 S3 around the cycle becomes S2 S1 S3, the same cycle as S1 S3 S2
+  // and as S3 S2 S1: of the pairs of neighbouring segments whose blocks do
+  // not pass from the last rank to the first, the one of fewest blocks
+  // changes places
+  const int32_t count = static_cast<int32_t>(tour.blocks.size());
+  const int32_t rank1 = tour.blockRank[tour.blockOf[afterA]];
+  const int32_t rank2 = tour.blockRank[tour.blockOf[afterB]];
+  const int32_t rank3 = tour.blockRank[tour.blockOf[afterC]];
+  const auto span = [count](int32_t from, int32_t to) {
+    const int32_t d = to - from;
+    return d < 0 ? d + count : d;
+  };
+  const int32_t blocks1 = span(rank1, rank2);
+  const int32_t blocks2 = span(rank2, rank3);
+  const int32_t blocks3 = span(rank3, rank1);
+  int32_t start = -1;
+  int32_t leading = 0;
+  int32_t total = count + 1;
+  for (const auto [from, first, second] :
+       {std::array<int32_t, 3>{rank1, blocks1, blocks2},
+        std::array<int32_t, 3>{rank2, blocks2, blocks3},
+        std::array<int32_t, 3>{rank3, blocks3, blocks1}}) {
+    if (from + first + second <= count && first + second < total) {
+      start = from;
+      leading = first;
+      total = first + second;
+    }
+  }
+  GRAPHOPT_CHECK(start >= 0);
+  int32_t offset = tour.blockOffset[tour.blocks[start]];
+  std::rotate(tour.blocks.begin() + start, tour.blocks.begin() + start + leading,
+              tour.blocks.begin() + start + total);
+  for (int32_t r = start; r < start + total; ++r) {
+    const int32_t block = tour.blocks[r];
+    tour.blockRank[block] = r;
+    tour.blockOffset[block] = offset;
+    offset += tour.blockSize[block];
+  }
+  Relink(tour, exchange, afterA, afterB, afterC);
+  // the new neighbours, and the blocks a split made smaller with their
+  // other neighbours
+  MergeAt(tour, a, afterB);
+  MergeAt(tour, c, afterA);
+  MergeAt(tour, b, afterC);
+  for (const int32_t x : {a, afterA, b, afterB, c, afterC}) MergeAround(tour, x);
   AddLink(tour, a, arcs.LinkCost(a, afterB));
   AddLink(tour, c, arcs.LinkCost(c, afterA));
   AddLink(tour, b, arcs.LinkCost(b, afterC));

@@ -77,11 +77,42 @@ Precedences RandomPrecedences(std::mt19937& random, int32_t n, int32_t count) {
   return *precedences;
 }
 
+// The links and blocks of the tour agree: the successors form one cycle
+// that the predecessors follow back, the blocks in rank order hold the
+// cycle from position 0 on, each its nodes with consecutive labels from its
+// base, and every position leads back to its node.
+void ExpectConsistentBlocks(const Tour& tour) {
+  const int32_t n = tour.n;
+  int32_t x = tour.blockFirst[tour.blocks[0]];
+  int32_t p = 0;
+  for (std::size_t r = 0; r < tour.blocks.size(); ++r) {
+    const int32_t block = tour.blocks[r];
+    ASSERT_EQ(tour.blockRank[block], static_cast<int32_t>(r));
+    ASSERT_EQ(tour.blockOffset[block], p);
+    ASSERT_EQ(tour.blockFirst[block], x);
+    ASSERT_GT(tour.blockSize[block], 0);
+    for (int32_t k = 0; k < tour.blockSize[block]; ++k, ++p) {
+      ASSERT_EQ(tour.blockOf[x], block);
+      ASSERT_EQ(tour.label[x], tour.blockBase[block] + k);
+      ASSERT_EQ(tour.Position(x), p);
+      ASSERT_EQ(tour.NodeAt(p), x);
+      ASSERT_EQ(tour.Predecessor(tour.Successor(x)), x);
+      if (k + 1 == tour.blockSize[block]) {
+        ASSERT_EQ(tour.blockLast[block], x);
+      }
+      x = tour.Successor(x);
+    }
+  }
+  ASSERT_EQ(p, n);
+  ASSERT_EQ(x, tour.blockFirst[tour.blocks[0]]);
+  ASSERT_EQ(tour.Order().size(), static_cast<std::size_t>(n));
+}
+
 // The tour recomputed from its successors alone: every field SetTour fills.
 void ExpectConsistent(const Tour& tour, const ArcCosts& arcs,
                       const Precedences& precedences) {
   const int32_t n = tour.n;
-  for (int32_t p = 0; p < n; ++p) ASSERT_EQ(tour.position[tour.order[p]], p);
+  ExpectConsistentBlocks(tour);
   Tour fresh;
   std::vector<int32_t> order;
   for (int32_t x = n - 1, k = 0; k < n; ++k) {
@@ -104,9 +135,9 @@ Exchange RandomExchange(std::mt19937& random, const Tour& tour) {
                                 Uniform(random, 1, n - 2)};
   while (steps[1] == steps[0]) steps[1] = Uniform(random, 1, n - 2);
   std::sort(steps.begin(), steps.end());
-  const int32_t a = tour.order[Uniform(random, 0, n - 1)];
+  const int32_t a = tour.NodeAt(Uniform(random, 0, n - 1));
   const auto ahead = [&](int32_t k) {
-    return tour.order[(tour.position[a] + k) % n];
+    return tour.NodeAt((tour.Position(a) + k) % n);
   };
   return Exchange{a, ahead(steps[0]), ahead(steps[1])};
 }
@@ -151,6 +182,44 @@ TEST(TourExchange, AgreesWithRecomputingTheTour) {
       ExpectConsistent(tour, arcs, precedences);
       EXPECT_EQ(tour.brokenPrecedences, brokenBefore + change);
     }
+  }
+}
+
+// With blocks of every small capacity, long runs of exchanges and their
+// take-back keep the blocks consistent and few, and the tour recomputed
+// from its successors agrees after every move.
+TEST(TourExchange, BlocksStayConsistentAndFewOverManyMoves) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int32_t n = Uniform(random, 4, 300);
+    const int32_t capacity = Uniform(random, 1, 12);
+    SCOPED_TRACE(::testing::Message() << "n " << n << " capacity " << capacity);
+    const ArcCosts arcs = RandomArcs(random, n, trial % 2 == 0 ? 1.0 : 0.2);
+    const Precedences precedences =
+        RandomPrecedences(random, n, trial % 3 == 0 ? 0 : n);
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    Tour tour;
+    tour.blockCapacity = capacity;
+    graphopt::SetTour(tour, arcs, precedences, order);
+    const std::vector<int32_t> successors = Successors(tour);
+    const Cost cost = tour.cost;
+    Journal journal;
+    journal.recording = true;
+    for (int move = 0; move < 200; ++move) {
+      const Exchange exchange = RandomExchange(random, tour);
+      const int64_t change = graphopt::PrecedenceChange(
+          tour, precedences, exchange, std::numeric_limits<int64_t>::max());
+      graphopt::ApplyExchange(tour, arcs, exchange, change, journal);
+      ASSERT_NO_FATAL_FAILURE(ExpectConsistent(tour, arcs, precedences));
+      ASSERT_LE(static_cast<int64_t>(tour.blocks.size()),
+                2 * int64_t{n} / (capacity + 1) + 3);
+    }
+    graphopt::TakeBack(tour, arcs, journal);
+    EXPECT_EQ(Successors(tour), successors);
+    EXPECT_EQ(tour.cost, cost);
+    ExpectConsistent(tour, arcs, precedences);
   }
 }
 
