@@ -90,10 +90,19 @@ std::vector<int32_t> ImprovePathTraced(
   // a single node would have to follow itself
   if (n < 2) return {};
 
-  // 2. the links that take part
-  std::optional<CostGraph> graph = UsableLinks(n, edges, *precedences);
-  if (!graph) return {};
-  const ArcCosts arcs = MakeArcCosts(std::move(*graph));
+  // 2. the links that take part: without precedences every edge does, and
+  // a complete graph is kept as a matrix
+  std::optional<ArcCosts> complete;
+  if (precedences->empty()) complete = CompleteArcCosts(n, edges);
+  ArcCosts arcs;
+  if (complete) {
+    arcs = std::move(*complete);
+  } else {
+    std::optional<CostGraph> graph = UsableLinks(n, edges, *precedences);
+    if (!graph) return {};
+    arcs = MakeArcCosts(std::move(*graph));
+  }
+  complete.reset();
 
   // 3. a least-cost successor assignment: every Hamiltonian cycle is one, so
   // without it there is no path; its potentials rank the candidates
@@ -108,7 +117,7 @@ std::vector<int32_t> ImprovePathTraced(
   if (assignment.successor.empty()) return {};
   CandidateLists nearSuccessors;
   CandidateLists nearPredecessors;
-  BuildCandidateLists(arcs.graph, assignment.leftPotential,
+  BuildCandidateLists(arcs, assignment.leftPotential,
                       assignment.rightPotential, nearSuccessors,
                       nearPredecessors);
 
