@@ -369,8 +369,13 @@ Cost LinkGain(const Tour& tour, const ArcCosts& arcs,
          arcs.LinkCost(exchange.c, afterA) - arcs.LinkCost(exchange.b, afterC);
 }
 
-void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
-                   int64_t precedenceChange, Journal& journal) {
+namespace {
+
+// ApplyExchange with the costs of the three new links given: out of a, b
+// and c.
+void ApplyWithCosts(Tour& tour, const Exchange& exchange,
+                    int64_t precedenceChange, Cost costA, Cost costB,
+                    Cost costC, Journal& journal) {
   const int32_t n = tour.n;
   const int32_t a = exchange.a;
   const int32_t b = exchange.b;
@@ -381,17 +386,19 @@ void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
   const int32_t afterA = tour.Successor(a);
   const int32_t afterB = tour.Successor(b);
   const int32_t afterC = tour.Successor(c);
+  if (journal.recording) {
+    journal.moves.push_back(Journal::Move{
+        exchange, precedenceChange,
+        {tour.linkCost[a], tour.linkCost[b], tour.linkCost[c]}});
+  }
   RemoveLink(tour, a);
   RemoveLink(tour, b);
   RemoveLink(tour, c);
+  tour.brokenPrecedences += precedenceChange;
   if (ExchangeWithinBlock(tour, exchange, afterA, afterB, afterC)) {
-    AddLink(tour, a, arcs.LinkCost(a, afterB));
-    AddLink(tour, c, arcs.LinkCost(c, afterA));
-    AddLink(tour, b, arcs.LinkCost(b, afterC));
-    tour.brokenPrecedences += precedenceChange;
-    if (journal.recording) {
-      journal.moves.push_back(Journal::Move{exchange, precedenceChange});
-    }
+    AddLink(tour, a, costA);
+    AddLink(tour, b, costB);
+    AddLink(tour, c, costC);
     return;
   }
   // the three segments become runs of whole blocks
@@ -443,23 +450,34 @@ void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
   MergeAt(tour, c, afterA);
   MergeAt(tour, b, afterC);
   for (const int32_t x : {a, afterA, b, afterB, c, afterC}) MergeAround(tour, x);
-  AddLink(tour, a, arcs.LinkCost(a, afterB));
-  AddLink(tour, c, arcs.LinkCost(c, afterA));
-  AddLink(tour, b, arcs.LinkCost(b, afterC));
+  AddLink(tour, a, costA);
+  AddLink(tour, b, costB);
+  AddLink(tour, c, costC);
   GRAPHOPT_CHECK(tour.Successor(a) == afterB && tour.Successor(c) == afterA &&
                  tour.Successor(b) == afterC);
-  tour.brokenPrecedences += precedenceChange;
-  if (journal.recording) {
-    journal.moves.push_back(Journal::Move{exchange, precedenceChange});
-  }
 }
 
-void TakeBack(Tour& tour, const ArcCosts& arcs, Journal& journal) {
+}  // namespace
+
+void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
+                   int64_t precedenceChange, Journal& journal) {
+  const int32_t afterA = tour.Successor(exchange.a);
+  const int32_t afterB = tour.Successor(exchange.b);
+  const int32_t afterC = tour.Successor(exchange.c);
+  ApplyWithCosts(tour, exchange, precedenceChange,
+                 arcs.LinkCost(exchange.a, afterB),
+                 arcs.LinkCost(exchange.b, afterC),
+                 arcs.LinkCost(exchange.c, afterA), journal);
+}
+
+void TakeBack(Tour& tour, const ArcCosts&, Journal& journal) {
   const bool recording = journal.recording;
   journal.recording = false;
   for (auto it = journal.moves.rbegin(); it != journal.moves.rend(); ++it) {
+    // the links the move removed come back, at the costs they had
     const Exchange back{it->exchange.a, it->exchange.c, it->exchange.b};
-    ApplyExchange(tour, arcs, back, -it->precedenceChange, journal);
+    ApplyWithCosts(tour, back, -it->precedenceChange, it->removed[0],
+                   it->removed[2], it->removed[1], journal);
   }
   journal.moves.clear();
   journal.recording = recording;

@@ -128,6 +128,7 @@ struct Journal {
   struct Move {
     Exchange exchange;
     int64_t precedenceChange;
+    Cost removed[3];  // the costs of the links out of a, b and c it removed
   };
   std::vector<Move> moves;
   bool recording = false;
@@ -142,7 +143,8 @@ void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
                    int64_t precedenceChange, Journal& journal);
 
 // Takes back the journal's moves, the last one first, and clears it; the
-// tour is then exactly as before the first of them.
+// tour is then exactly as before the first of them (its links at the costs
+// the journal kept, without a look-up).
 void TakeBack(Tour& tour, const ArcCosts& arcs, Journal& journal);
 
 }  // namespace graphopt
