@@ -95,20 +95,6 @@ bool Before(const Ranked& a, const Ranked& b) {
                                 : a.entry.rightNode < b.entry.rightNode;
 }
 
-void KeepLeast(std::vector<Ranked>& list, int32_t x, CandidateLists& lists) {
-  const std::size_t kept = std::min<std::size_t>(list.size(), CANDIDATE_COUNT);
-  std::partial_sort(
-      list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept),
-      list.end(), [](const Ranked& a, const Ranked& b) {
-        return a.reduced != b.reduced ? a.reduced < b.reduced
-                                      : a.entry.rightNode < b.entry.rightNode;
-      });
-  Entry* slots =
-      lists.entries.data() + static_cast<std::size_t>(x) * CANDIDATE_COUNT;
-  for (std::size_t k = 0; k < kept; ++k) slots[k] = list[k].entry;
-  lists.count[x] = static_cast<int32_t>(kept);
-}
-
 }  // namespace
 
 void BuildCandidateLists(const ArcCosts& arcs,
@@ -129,13 +115,28 @@ void BuildCandidateLists(const ArcCosts& arcs,
                       : Cost{cost};
   };
 
-  std::vector<Ranked> list;
+  // per node, its least outgoing edges, kept sorted while its edges stream
+  // by
   for (int32_t x = 0; x < n; ++x) {
-    list.clear();
+    Ranked kept[CANDIDATE_COUNT];
+    int32_t count = 0;
     arcs.ForEachEdge(x, [&](int32_t y, int32_t cost) {
-      list.push_back(Ranked{reduced(x, y, cost), Entry{y, cost}});
+      const Ranked candidate{reduced(x, y, cost), Entry{y, cost}};
+      int32_t k = count;
+      if (k == CANDIDATE_COUNT) {
+        if (!Before(candidate, kept[k - 1])) return;
+        --k;
+      } else {
+        ++count;
+      }
+      for (; k > 0 && Before(candidate, kept[k - 1]); --k)
+        kept[k] = kept[k - 1];
+      kept[k] = candidate;
     });
-    KeepLeast(list, x, successors);
+    Entry* list = successors.entries.data() +
+                  static_cast<std::size_t>(x) * CANDIDATE_COUNT;
+    for (int32_t k = 0; k < count; ++k) list[k] = kept[k].entry;
+    successors.count[x] = count;
   }
 
   // per node, its least incoming edges so far, kept sorted while the edges
