@@ -23,6 +23,11 @@
 namespace graphopt {
 namespace {
 
+// Above this many nodes a complete graph without precedences is kept as an
+// int32 matrix, with the assignment searched over it in place (see
+// CompleteArcCosts); smaller ones have their lists and the lookup table.
+constexpr int32_t COMPLETE_MATRIX_NODES = 1024;
+
 // The seed of the kicks' generator: every call draws the same sequence.
 constexpr uint32_t KICK_SEED = 0x9e3779b9u;
 
@@ -91,9 +96,11 @@ std::vector<int32_t> ImprovePathTraced(
   if (n < 2) return {};
 
   // 2. the links that take part: without precedences every edge does, and
-  // a complete graph is kept as a matrix
+  // a complete graph too large for the lookup table is kept as a matrix
   std::optional<ArcCosts> complete;
-  if (precedences->empty()) complete = CompleteArcCosts(n, edges);
+  if (precedences->empty() && n > COMPLETE_MATRIX_NODES) {
+    complete = CompleteArcCosts(n, edges);
+  }
   ArcCosts arcs;
   if (complete) {
     arcs = std::move(*complete);
