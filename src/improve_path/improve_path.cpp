@@ -134,7 +134,9 @@ std::vector<int32_t> ImprovePathTraced(
   // them that is nearest to valid
   const bool permutation = IsPermutation(start, n);
   std::vector<int32_t> successor = permutation ? start : assignment.successor;
-  const int64_t merges = MergeCycles(arcs, successor);
+  const int64_t merges =
+      MergeCycles(arcs, successor, assignment.leftPotential,
+                  assignment.rightPotential);
   Tour tour;
   SetTour(tour, arcs, *precedences, PathOrder(successor));
   bool repaired = false;

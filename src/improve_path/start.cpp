@@ -131,7 +131,9 @@ SuccessorAssignment LeastCostAssignment(const ArcCosts& arcs,
   return assignment;
 }
 
-int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
+int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
+                    const std::vector<Cost>& leftPotential,
+                    const std::vector<Cost>& rightPotential) {
   const int32_t n = static_cast<int32_t>(successor.size());
   std::vector<int32_t> predecessor(static_cast<std::size_t>(n));
   for (int32_t x = 0; x < n; ++x) predecessor[successor[x]] = x;
@@ -156,6 +158,7 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
   // that is not read from a list
   std::vector<Cost> linkOut(static_cast<std::size_t>(n));
   for (int32_t x = 0; x < n; ++x) linkOut[x] = arcs.LinkCost(x, successor[x]);
+  const bool potentials = !leftPotential.empty();
   std::vector<Cost> leastIn(static_cast<std::size_t>(n), MISSING_LINK);
   for (int32_t x = 0; x < n; ++x) {
     arcs.ForEachEdge(x, [&](int32_t y, int32_t cost) {
@@ -199,6 +202,14 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
         // below by that cannot beat the best one is not looked up
         const Cost unchanged = cost - removedA - linkOut[b];
         if (bestA != UNMATCHED && unchanged + enterANext >= bestChange) {
+          return;
+        }
+        // an edge b -> aNext costs at least the sum of their potentials
+        // (each within 2^60), a missing link MISSING_LINK
+        if (bestA != UNMATCHED && potentials &&
+            unchanged + std::min(leftPotential[b] + rightPotential[aNext],
+                                 MISSING_LINK) >=
+                bestChange) {
           return;
         }
         const Cost change = unchanged + arcs.LinkCost(b, aNext);
