@@ -138,6 +138,9 @@ std::vector<int32_t> ImprovePathTraced(
       MergeCycles(arcs, successor, assignment.leftPotential,
                   assignment.rightPotential);
   Tour tour;
+  // on a complete graph the exchanges join any two nodes, so most move long
+  // segments: blocks of about sqrt(n) nodes; elsewhere most are short
+  if (!arcs.complete.empty()) tour.blocking = Tour::Blocking::kRoot;
   SetTour(tour, arcs, *precedences, PathOrder(successor));
   bool repaired = false;
   if (tour.brokenPrecedences > 0) {

@@ -119,8 +119,7 @@ void Force(Search& search, const Exchange& exchange) {
 
 // The node `steps` places after x.
 int32_t Ahead(const Tour& tour, int32_t x, int32_t steps) {
-  for (int32_t k = 0; k < steps; ++k) x = tour.Successor(x);
-  return x;
+  return tour.Ahead(x, steps);
 }
 
 // Reorders three consecutive segments B, C, D of random lengths after a

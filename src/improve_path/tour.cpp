@@ -46,8 +46,26 @@ int32_t NewBlock(Tour& tour) {
   tour.blockSize.push_back(0);
   tour.blockBase.push_back(0);
   tour.blockOffset.push_back(0);
+  tour.blockShift.push_back(0);
   tour.blockRank.push_back(0);
   return block;
+}
+
+// Sets a block's first label and position; its shift follows.
+void Place(Tour& tour, int32_t block, int32_t base, int32_t offset) {
+  tour.blockBase[block] = base;
+  tour.blockOffset[block] = offset;
+  tour.blockShift[block] = int64_t{offset} - base;
+}
+
+// Labels the nodes of a block from `base` on.
+void Relabel(Tour& tour, int32_t block, int32_t base) {
+  int32_t label = base;
+  for (int32_t z = tour.blockFirst[block];; z = tour.next[z]) {
+    tour.place[z].label = label++;
+    if (z == tour.blockLast[block]) break;
+  }
+  Place(tour, block, base, tour.blockOffset[block]);
 }
 
 // Sets the rank of every block from `rank` on.
@@ -59,42 +77,39 @@ void RankFrom(Tour& tour, int32_t rank) {
 // Makes x the last node of its block: the shorter part of the block after
 // or up to x becomes a block of its own beside it.
 void SplitAfter(Tour& tour, int32_t x) {
-  const int32_t block = tour.blockOf[x];
+  const int32_t block = tour.place[x].block;
   if (tour.blockLast[block] == x) return;
   const int32_t head =
-      static_cast<int32_t>(tour.label[x] - tour.blockBase[block]) + 1;
+      static_cast<int32_t>(tour.place[x].label - tour.blockBase[block]) + 1;
   const int32_t tail = tour.blockSize[block] - head;
   const int32_t part = NewBlock(tour);
   const int32_t rank = tour.blockRank[block];
   if (tail <= head) {
     const int32_t first = tour.next[x];
     for (int32_t y = first;; y = tour.next[y]) {
-      tour.blockOf[y] = part;
+      tour.place[y].block = part;
       if (y == tour.blockLast[block]) break;
     }
     tour.blockFirst[part] = first;
     tour.blockLast[part] = tour.blockLast[block];
     tour.blockSize[part] = tail;
-    tour.blockBase[part] = tour.label[first];
-    tour.blockOffset[part] = tour.blockOffset[block] + head;
+    Place(tour, part, tour.place[first].label, tour.blockOffset[block] + head);
     tour.blockLast[block] = x;
     tour.blockSize[block] = head;
     tour.blocks.insert(tour.blocks.begin() + rank + 1, part);
     RankFrom(tour, rank + 1);
   } else {
     for (int32_t y = tour.blockFirst[block];; y = tour.next[y]) {
-      tour.blockOf[y] = part;
+      tour.place[y].block = part;
       if (y == x) break;
     }
     tour.blockFirst[part] = tour.blockFirst[block];
     tour.blockLast[part] = x;
     tour.blockSize[part] = head;
-    tour.blockBase[part] = tour.blockBase[block];
-    tour.blockOffset[part] = tour.blockOffset[block];
+    Place(tour, part, tour.blockBase[block], tour.blockOffset[block]);
     const int32_t first = tour.next[x];
     tour.blockFirst[block] = first;
-    tour.blockBase[block] = tour.label[first];
-    tour.blockOffset[block] += head;
+    Place(tour, block, tour.place[first].label, tour.blockOffset[block] + head);
     tour.blockSize[block] = tail;
     tour.blocks.insert(tour.blocks.begin() + rank, part);
     RankFrom(tour, rank);
@@ -105,8 +120,8 @@ void SplitAfter(Tour& tour, int32_t x) {
 // in the list of blocks (not the last and the first) and together hold at
 // most the capacity; the nodes of the smaller one are relabelled.
 void MergeAt(Tour& tour, int32_t x, int32_t y) {
-  const int32_t left = tour.blockOf[x];
-  const int32_t right = tour.blockOf[y];
+  const int32_t left = tour.place[x].block;
+  const int32_t right = tour.place[y].block;
   if (left == right || tour.blockRank[right] != tour.blockRank[left] + 1) {
     return;
   }
@@ -114,10 +129,13 @@ void MergeAt(Tour& tour, int32_t x, int32_t y) {
   const int32_t rightSize = tour.blockSize[right];
   if (leftSize + rightSize > tour.blockCapacity) return;
   if (rightSize <= leftSize) {
-    int64_t label = tour.blockBase[left] + leftSize;
+    if (tour.blockBase[left] > LABEL_LIMIT - leftSize - rightSize) {
+      Relabel(tour, left, 0);
+    }
+    int32_t label = tour.blockBase[left] + leftSize;
     for (int32_t z = y;; z = tour.next[z]) {
-      tour.blockOf[z] = left;
-      tour.label[z] = label++;
+      tour.place[z].block = left;
+      tour.place[z].label = label++;
       if (z == tour.blockLast[right]) break;
     }
     tour.blockLast[left] = tour.blockLast[right];
@@ -127,15 +145,17 @@ void MergeAt(Tour& tour, int32_t x, int32_t y) {
     RankFrom(tour, rank);
     tour.freeBlocks.push_back(right);
   } else {
-    int64_t label = tour.blockBase[right] - leftSize;
-    tour.blockBase[right] = label;
+    if (tour.blockBase[right] < leftSize - LABEL_LIMIT) {
+      Relabel(tour, right, 0);
+    }
+    int32_t label = tour.blockBase[right] - leftSize;
+    Place(tour, right, label, tour.blockOffset[left]);
     for (int32_t z = tour.blockFirst[left];; z = tour.next[z]) {
-      tour.blockOf[z] = right;
-      tour.label[z] = label++;
+      tour.place[z].block = right;
+      tour.place[z].label = label++;
       if (z == x) break;
     }
     tour.blockFirst[right] = tour.blockFirst[left];
-    tour.blockOffset[right] = tour.blockOffset[left];
     tour.blockSize[right] = leftSize + rightSize;
     const int32_t rank = tour.blockRank[left];
     tour.blocks.erase(tour.blocks.begin() + rank);
@@ -156,56 +176,59 @@ void Relink(Tour& tour, const Exchange& exchange, int32_t afterA,
   tour.previous[afterC] = exchange.b;
 }
 
-// An exchange of which two neighbouring segments lie in one block, in
-// order: their nodes are relabelled in their new order within the same
-// labels, and nothing else of the blocks changes. The shortest such pair is
-// taken; returns false when there is none.
-bool ExchangeWithinBlock(Tour& tour, const Exchange& exchange, int32_t afterA,
-                         int32_t afterB, int32_t afterC) {
-  // per pair: its first node, its last node and the first node after the
-  // exchange (the pair's second segment comes first)
-  const std::array<std::array<int32_t, 3>, 3> pairs = {
-      std::array<int32_t, 3>{afterA, exchange.c, afterB},
-      std::array<int32_t, 3>{afterB, exchange.a, afterC},
-      std::array<int32_t, 3>{afterC, exchange.b, afterA}};
-  int32_t chosen = -1;
-  int64_t shortest = 0;
-  for (int32_t k = 0; k < 3; ++k) {
-    const int32_t first = pairs[k][0];
-    const int32_t last = pairs[k][1];
-    if (tour.blockOf[first] != tour.blockOf[last]) continue;
-    const int64_t length = tour.label[last] - tour.label[first] + 1;
-    if (length <= 0 || (chosen >= 0 && length >= shortest)) continue;
-    chosen = k;
-    shortest = length;
+// With one block: moves the `length` nodes from position `start` on
+// (cyclically) `shift` places back within that range, the first `shift` of
+// them to its end, in the array of nodes by position and in their labels.
+void RotateInOrder(Tour& tour, int32_t start, int32_t length, int32_t shift) {
+  const int32_t n = tour.n;
+  Tour::Place* buffer = tour.slots.data();
+  int32_t p = start;
+  for (int32_t k = 0; k < length; ++k) {
+    buffer[k].block = tour.order[p];
+    if (++p == n) p = 0;
   }
-  if (chosen < 0) return false;
-  const int32_t first = pairs[chosen][0];
-  const int32_t last = pairs[chosen][1];
-  const int32_t block = tour.blockOf[first];
-  const int64_t base = tour.label[first];
-  const int32_t before = tour.previous[first];
+  p = start;
+  int32_t from = shift;
+  for (int32_t k = 0; k < length; ++k) {
+    const int32_t x = buffer[from].block;
+    tour.order[p] = x;
+    tour.place[x].label = p;
+    if (++p == n) p = 0;
+    if (++from == length) from = 0;
+  }
+  tour.blockFirst[0] = tour.order[0];
+  tour.blockLast[0] = tour.order[n - 1];
+}
+
+// An exchange done in place: the `length` nodes of the pair of segments
+// from `first` on keep the places (block and label) they fill, and the
+// nodes in their new order, from `newFirst` on, take them over; no block
+// changes size. Costs time in proportion to `length`.
+void ExchangeInPlace(Tour& tour, const Exchange& exchange, int32_t afterA,
+                     int32_t afterB, int32_t afterC, int32_t first,
+                     int32_t length, int32_t newFirst) {
+  Tour::Place* slots = tour.slots.data();
+  int32_t x = first;
+  for (int32_t k = 0; k < length; ++k, x = tour.next[x]) slots[k] = tour.place[x];
   Relink(tour, exchange, afterA, afterB, afterC);
-  // the pair now runs from its second segment's first node to its first
-  // segment's last node, between the same neighbours
-  const int32_t newFirst = pairs[chosen][2];
-  int32_t x = newFirst;
-  for (int64_t k = 0; k < shortest; ++k) {
-    tour.label[x] = base + k;
-    if (k + 1 < shortest) x = tour.next[x];
+  x = newFirst;
+  for (int32_t k = 0; k < length; ++k, x = tour.next[x]) {
+    const Tour::Place slot = slots[k];
+    tour.place[x] = slot;
+    const int32_t base = tour.blockBase[slot.block];
+    if (slot.label == base) tour.blockFirst[slot.block] = x;
+    if (slot.label == base + tour.blockSize[slot.block] - 1) {
+      tour.blockLast[slot.block] = x;
+    }
   }
-  if (tour.blockFirst[block] == first) tour.blockFirst[block] = newFirst;
-  if (tour.blockLast[block] == last) tour.blockLast[block] = x;
-  GRAPHOPT_CHECK(tour.previous[newFirst] == before);
-  return true;
 }
 
 // Merges the block of x with the block before it and the one after it,
 // where they can be.
 void MergeAround(Tour& tour, int32_t x) {
-  const int32_t first = tour.blockFirst[tour.blockOf[x]];
+  const int32_t first = tour.blockFirst[tour.place[x].block];
   MergeAt(tour, tour.previous[first], first);
-  const int32_t last = tour.blockLast[tour.blockOf[x]];
+  const int32_t last = tour.blockLast[tour.place[x].block];
   MergeAt(tour, last, tour.next[last]);
 }
 
@@ -222,23 +245,32 @@ void SetTour(Tour& tour, const ArcCosts& arcs, const Precedences& precedences,
     tour.next[order[p]] = following;
     tour.previous[following] = order[p];
   }
-  // blocks of just over half the capacity (about sqrt(n) nodes), so that
-  // no two neighbours could be merged: the search keeps it so, merging
-  // where a move joins two blocks, and so holds at most 2 n / (capacity + 1)
-  // + 2 blocks
-  if (tour.blockCapacity <= 0) {
+  // blocks of just over half the capacity, so that no two neighbours could
+  // be merged: the search keeps it so, merging where a move joins two
+  // blocks, and so holds at most 2 n / (capacity + 1) + 2 blocks. One block
+  // (a capacity of 2 n) makes every move in place and keeps the array of
+  // the nodes by position.
+  if (tour.blocking == Tour::Blocking::kOne) {
+    tour.blockCapacity = std::max<int32_t>(1, 2 * n);
+  } else if (tour.blocking == Tour::Blocking::kRoot) {
     int32_t root = 1;
     while (int64_t{root} * root < n) ++root;
     tour.blockCapacity = std::max<int32_t>(16, 2 * root);
   }
   const int32_t initial = tour.blockCapacity / 2 + 1;
-  tour.blockOf.assign(static_cast<std::size_t>(n), UNMATCHED);
-  tour.label.assign(static_cast<std::size_t>(n), 0);
+  tour.place.assign(static_cast<std::size_t>(n), Tour::Place{UNMATCHED, 0});
+  tour.slots.resize(static_cast<std::size_t>(n));
+  if (tour.blocking == Tour::Blocking::kOne) {
+    tour.order = order;
+  } else {
+    tour.order.clear();
+  }
   tour.blockFirst.clear();
   tour.blockLast.clear();
   tour.blockSize.clear();
   tour.blockBase.clear();
   tour.blockOffset.clear();
+  tour.blockShift.clear();
   tour.blockRank.clear();
   tour.blocks.clear();
   tour.freeBlocks.clear();
@@ -248,13 +280,11 @@ void SetTour(Tour& tour, const ArcCosts& arcs, const Precedences& precedences,
     tour.blockFirst[block] = order[p];
     tour.blockLast[block] = order[p + size - 1];
     tour.blockSize[block] = size;
-    tour.blockBase[block] = p;
-    tour.blockOffset[block] = p;
+    Place(tour, block, 0, p);
     tour.blockRank[block] = static_cast<int32_t>(tour.blocks.size());
     tour.blocks.push_back(block);
-    for (int32_t k = p; k < p + size; ++k) {
-      tour.blockOf[order[k]] = block;
-      tour.label[order[k]] = k;
+    for (int32_t k = 0; k < size; ++k) {
+      tour.place[order[p + k]] = Tour::Place{block, k};
     }
   }
   tour.linkCost.assign(static_cast<std::size_t>(n), 0);
@@ -277,6 +307,7 @@ void SetTour(Tour& tour, const ArcCosts& arcs, const Precedences& precedences,
 }
 
 int32_t Tour::NodeAt(int32_t p) const {
+  if (!order.empty()) return order[p];
   // the last block that starts at or before p
   const auto found =
       std::upper_bound(blocks.begin(), blocks.end(), p,
@@ -290,6 +321,7 @@ int32_t Tour::NodeAt(int32_t p) const {
 }
 
 std::vector<int32_t> Tour::Order() const {
+  if (!order.empty()) return order;
   std::vector<int32_t> result(static_cast<std::size_t>(n));
   int32_t x = n > 0 ? blockFirst[blocks[0]] : UNMATCHED;
   for (int32_t p = 0; p < n; ++p) {
@@ -297,6 +329,15 @@ std::vector<int32_t> Tour::Order() const {
     x = next[x];
   }
   return result;
+}
+
+int32_t Tour::Ahead(int32_t x, int32_t steps) const {
+  if (!order.empty()) {
+    const int32_t p = Position(x) + steps;
+    return order[p >= n ? p - n : p];
+  }
+  for (int32_t k = 0; k < steps; ++k) x = next[x];
+  return x;
 }
 
 std::vector<int32_t> SuccessorsOf(const Tour& tour) { return tour.next; }
@@ -395,7 +436,34 @@ void ApplyWithCosts(Tour& tour, const Exchange& exchange,
   RemoveLink(tour, b);
   RemoveLink(tour, c);
   tour.brokenPrecedences += precedenceChange;
-  if (ExchangeWithinBlock(tour, exchange, afterA, afterB, afterC)) {
+  // the pair of neighbouring segments of fewest nodes: S1 S2 becomes S2 S1,
+  // S2 S3 becomes S3 S2 or S3 S1 becomes S1 S3, each the same cycle; when
+  // it holds at most twice a block's capacity (where that costs less than
+  // splitting and merging blocks), its nodes trade places in place
+  const int32_t length3 = n - length1 - length2;
+  int32_t pairFirst = afterA;
+  int32_t pairLength = length1 + length2;
+  int32_t pairNew = afterB;
+  int32_t pairLeading = length1;  // the nodes of the pair's first segment
+  if (length2 + length3 < pairLength) {
+    pairFirst = afterB, pairLength = length2 + length3, pairNew = afterC;
+    pairLeading = length2;
+  }
+  if (length3 + length1 < pairLength) {
+    pairFirst = afterC, pairLength = length3 + length1, pairNew = afterA;
+    pairLeading = length3;
+  }
+  if (!tour.order.empty()) {
+    RotateInOrder(tour, tour.Position(pairFirst), pairLength, pairLeading);
+    Relink(tour, exchange, afterA, afterB, afterC);
+    AddLink(tour, a, costA);
+    AddLink(tour, b, costB);
+    AddLink(tour, c, costC);
+    return;
+  }
+  if (pairLength <= int64_t{2} * tour.blockCapacity) {
+    ExchangeInPlace(tour, exchange, afterA, afterB, afterC, pairFirst, pairLength,
+                    pairNew);
     AddLink(tour, a, costA);
     AddLink(tour, b, costB);
     AddLink(tour, c, costC);
@@ -410,9 +478,9 @@ void ApplyWithCosts(Tour& tour, const Exchange& exchange,
   // not pass from the last rank to the first, the one of fewest blocks
   // changes places
   const int32_t count = static_cast<int32_t>(tour.blocks.size());
-  const int32_t rank1 = tour.blockRank[tour.blockOf[afterA]];
-  const int32_t rank2 = tour.blockRank[tour.blockOf[afterB]];
-  const int32_t rank3 = tour.blockRank[tour.blockOf[afterC]];
+  const int32_t rank1 = tour.blockRank[tour.place[afterA].block];
+  const int32_t rank2 = tour.blockRank[tour.place[afterB].block];
+  const int32_t rank3 = tour.blockRank[tour.place[afterC].block];
   const auto span = [count](int32_t from, int32_t to) {
     const int32_t d = to - from;
     return d < 0 ? d + count : d;
@@ -440,7 +508,7 @@ void ApplyWithCosts(Tour& tour, const Exchange& exchange,
   for (int32_t r = start; r < start + total; ++r) {
     const int32_t block = tour.blocks[r];
     tour.blockRank[block] = r;
-    tour.blockOffset[block] = offset;
+    Place(tour, block, tour.blockBase[block], offset);
     offset += tour.blockSize[block];
   }
   Relink(tour, exchange, afterA, afterB, afterC);

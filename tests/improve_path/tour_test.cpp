@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -93,8 +94,11 @@ void ExpectConsistentBlocks(const Tour& tour) {
     ASSERT_EQ(tour.blockFirst[block], x);
     ASSERT_GT(tour.blockSize[block], 0);
     for (int32_t k = 0; k < tour.blockSize[block]; ++k, ++p) {
-      ASSERT_EQ(tour.blockOf[x], block);
-      ASSERT_EQ(tour.label[x], tour.blockBase[block] + k);
+      ASSERT_EQ(tour.place[x].block, block);
+      ASSERT_EQ(tour.place[x].label, tour.blockBase[block] + k);
+      ASSERT_LE(std::abs(tour.place[x].label), graphopt::LABEL_LIMIT);
+      ASSERT_EQ(tour.blockShift[block],
+                int64_t{tour.blockOffset[block]} - tour.blockBase[block]);
       ASSERT_EQ(tour.Position(x), p);
       ASSERT_EQ(tour.NodeAt(p), x);
       ASSERT_EQ(tour.Predecessor(tour.Successor(x)), x);
@@ -202,6 +206,8 @@ TEST(TourExchange, BlocksStayConsistentAndFewOverManyMoves) {
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), random);
     Tour tour;
+    tour.blocking = trial % 4 == 0 ? Tour::Blocking::kRoot
+                                   : Tour::Blocking::kCapacity;
     tour.blockCapacity = capacity;
     graphopt::SetTour(tour, arcs, precedences, order);
     const std::vector<int32_t> successors = Successors(tour);
@@ -215,7 +221,7 @@ TEST(TourExchange, BlocksStayConsistentAndFewOverManyMoves) {
       graphopt::ApplyExchange(tour, arcs, exchange, change, journal);
       ASSERT_NO_FATAL_FAILURE(ExpectConsistent(tour, arcs, precedences));
       ASSERT_LE(static_cast<int64_t>(tour.blocks.size()),
-                2 * int64_t{n} / (capacity + 1) + 3);
+                2 * int64_t{n} / (tour.blockCapacity + 1) + 3);
     }
     graphopt::TakeBack(tour, arcs, journal);
     EXPECT_EQ(Successors(tour), successors);
