@@ -248,10 +248,12 @@ bool WalkStep(Search& search, std::mt19937& random, int32_t tail, bool opening,
 bool MendingKick(Search& search, std::mt19937& random) {
   const Tour& tour = search.tour;
   const int32_t n = tour.n;
-  int32_t x = tour.NodeAt(Draw(random, n));
-  while (tour.linkCost[x] != MISSING_LINK) x = tour.Successor(x);
+  int32_t p = Draw(random, n);
+  while (tour.linkCost[tour.NodeAt(p)] != MISSING_LINK) {
+    if (++p == n) p = 0;
+  }
   int32_t gap = UNMATCHED;
-  return WalkStep(search, random, x, false, gap);
+  return WalkStep(search, random, tour.NodeAt(p), false, gap);
 }
 
 // On a valid tour of at most GAP_KICK_NODES nodes, where no kick of edges

@@ -306,8 +306,7 @@ void SetTour(Tour& tour, const ArcCosts& arcs, const Precedences& precedences,
   }
 }
 
-int32_t Tour::NodeAt(int32_t p) const {
-  if (!order.empty()) return order[p];
+int32_t Tour::NodeInBlocks(int32_t p) const {
   // the last block that starts at or before p
   const auto found =
       std::upper_bound(blocks.begin(), blocks.end(), p,
@@ -331,11 +330,7 @@ std::vector<int32_t> Tour::Order() const {
   return result;
 }
 
-int32_t Tour::Ahead(int32_t x, int32_t steps) const {
-  if (!order.empty()) {
-    const int32_t p = Position(x) + steps;
-    return order[p >= n ? p - n : p];
-  }
+int32_t Tour::AheadInBlocks(int32_t x, int32_t steps) const {
   for (int32_t k = 0; k < steps; ++k) x = next[x];
   return x;
 }
@@ -372,8 +367,17 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
   const int32_t otherLength = scanEarly ? lateLength : earlyLength;
   const bool exact = tour.brokenPrecedences > 0;
   int64_t change = 0;
+  // with one block the scan reads the array of nodes by position
+  const bool byPosition = !tour.order.empty();
+  int32_t p = tour.Position(scanned);
   int32_t x = scanned;
-  for (int32_t k = 0; k < scannedLength; ++k, x = tour.next[x]) {
+  for (int32_t k = 0; k < scannedLength; ++k) {
+    if (byPosition) {
+      x = tour.order[p];
+      if (++p == n) p = 0;
+    } else if (k > 0) {
+      x = tour.next[x];
+    }
     // pairs from the early segment to the late one break, pairs the other
     // way are mended
     // (without broken pairs only the lists that can break are read)

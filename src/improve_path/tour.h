@@ -91,7 +91,11 @@ struct Tour {
     return static_cast<int32_t>(blockShift[at.block] + at.label);
   }
   // the node at position p, 0 .. n - 1
-  int32_t NodeAt(int32_t p) const;
+  int32_t NodeAt(int32_t p) const {
+    return order.empty() ? NodeInBlocks(p) : order[p];
+  }
+  // NodeAt from the blocks
+  int32_t NodeInBlocks(int32_t p) const;
   // the steps forward from x to y, 0 .. n - 1
   int32_t Distance(int32_t x, int32_t y) const {
     const int32_t d = Position(y) - Position(x);
@@ -105,7 +109,13 @@ struct Tour {
   // the nodes from position 0 on
   std::vector<int32_t> Order() const;
   // the node `steps` (0 .. n - 1) places after x
-  int32_t Ahead(int32_t x, int32_t steps) const;
+  int32_t Ahead(int32_t x, int32_t steps) const {
+    if (order.empty()) return AheadInBlocks(x, steps);
+    const int32_t p = Position(x) + steps;
+    return order[p >= n ? p - n : p];
+  }
+  // Ahead along the links
+  int32_t AheadInBlocks(int32_t x, int32_t steps) const;
   Score score() const { return Score{missingLinks + brokenPrecedences, cost}; }
 };
 
