@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "check.h"
 
@@ -251,13 +252,16 @@ void SetTour(Tour& tour, const ArcCosts& arcs, const Precedences& precedences,
   // (a capacity of 2 n) makes every move in place and keeps the array of
   // the nodes by position.
   if (tour.blocking == Tour::Blocking::kOne) {
-    tour.blockCapacity = std::max<int32_t>(1, 2 * n);
+    tour.blockCapacity = static_cast<int32_t>(std::clamp<int64_t>(
+        int64_t{2} * n, 1, std::numeric_limits<int32_t>::max()));
   } else if (tour.blocking == Tour::Blocking::kRoot) {
     int32_t root = 1;
     while (int64_t{root} * root < n) ++root;
     tour.blockCapacity = std::max<int32_t>(16, 2 * root);
   }
-  const int32_t initial = tour.blockCapacity / 2 + 1;
+  const int32_t initial = tour.blocking == Tour::Blocking::kOne
+                              ? std::max<int32_t>(1, n)
+                              : tour.blockCapacity / 2 + 1;
   tour.place.assign(static_cast<std::size_t>(n), Tour::Place{UNMATCHED, 0});
   tour.slots.resize(static_cast<std::size_t>(n));
   if (tour.blocking == Tour::Blocking::kOne) {
