@@ -62,6 +62,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <csignal>
 #include <thread>
@@ -227,11 +230,18 @@ int32_t Call(const Library& library, const Problem& problem, int32_t effort,
 // The call in a child process, stopped after the timeout: whether it
 // returned in time, the cost of its path (-1 when it found none) and the
 // child's peak resident memory in MiB (which starts with what it shares with
-// this process: the problem, above all).
+// this process: the problem, above all, but not the heap this process has
+// freed).
 bool CallInChild(const Library& library, const Problem& problem, int32_t effort,
                  double& ms, int64_t& cost, double& peakMb) {
   int channel[2];
   if (pipe(channel) != 0) return false;
+#if defined(__GLIBC__)
+  // the heap this process freed (the bound's assignment, above all) goes
+  // back to the system first: else the child starts with it resident and
+  // its peak counts it
+  malloc_trim(0);
+#endif
   const auto begin = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {

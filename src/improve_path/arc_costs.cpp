@@ -7,6 +7,12 @@
 namespace graphopt {
 
 Cost ArcCosts::Find(int32_t from, int32_t to) const {
+  if (!complete.empty()) {
+    return from == to ? NO_EDGE
+                      : complete[static_cast<std::size_t>(from) *
+                                     static_cast<std::size_t>(n) +
+                                 static_cast<std::size_t>(to)];
+  }
   if (!table.empty()) {
     return table[static_cast<std::size_t>(from) * static_cast<std::size_t>(n) +
                  static_cast<std::size_t>(to)];
@@ -44,6 +50,37 @@ ArcCosts MakeArcCosts(CostGraph graph) {
   return arcs;
 }
 
+std::optional<ArcCosts> CompleteArcCosts(int32_t n,
+                                         std::span<const Edge> edges) {
+  const std::size_t pairs =
+      static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1);
+  if (n < 2 || edges.size() < pairs) return {};
+  const std::size_t cells =
+      static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  std::vector<uint64_t> seen((cells + 63) / 64, 0);
+  ArcCosts arcs;
+  arcs.n = n;
+  arcs.complete.assign(cells, 0);
+  std::size_t distinct = 0;
+  for (const Edge& edge : edges) {
+    if (!EntersCostGraph(edge, n, SelfEdges::kIgnore)) continue;
+    const std::size_t cell =
+        static_cast<std::size_t>(edge.leftNode) * static_cast<std::size_t>(n) +
+        static_cast<std::size_t>(edge.rightNode);
+    uint64_t& word = seen[cell / 64];
+    const uint64_t bit = uint64_t{1} << (cell % 64);
+    if ((word & bit) == 0) {
+      word |= bit;
+      ++distinct;
+      arcs.complete[cell] = edge.cost;
+    } else {
+      arcs.complete[cell] = std::min(arcs.complete[cell], edge.cost);
+    }
+  }
+  if (distinct != pairs) return {};
+  return arcs;
+}
+
 namespace {
 
 // An edge with its reduced cost, for sorting a node's list.
@@ -58,28 +95,14 @@ bool Before(const Ranked& a, const Ranked& b) {
                                 : a.entry.rightNode < b.entry.rightNode;
 }
 
-void KeepLeast(std::vector<Ranked>& list, int32_t x, CandidateLists& lists) {
-  const std::size_t kept = std::min<std::size_t>(list.size(), CANDIDATE_COUNT);
-  std::partial_sort(
-      list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept),
-      list.end(), [](const Ranked& a, const Ranked& b) {
-        return a.reduced != b.reduced ? a.reduced < b.reduced
-                                      : a.entry.rightNode < b.entry.rightNode;
-      });
-  Entry* slots =
-      lists.entries.data() + static_cast<std::size_t>(x) * CANDIDATE_COUNT;
-  for (std::size_t k = 0; k < kept; ++k) slots[k] = list[k].entry;
-  lists.count[x] = static_cast<int32_t>(kept);
-}
-
 }  // namespace
 
-void BuildCandidateLists(const CostGraph& graph,
+void BuildCandidateLists(const ArcCosts& arcs,
                          const std::vector<Cost>& leftPotential,
                          const std::vector<Cost>& rightPotential,
                          CandidateLists& successors,
                          CandidateLists& predecessors) {
-  const int32_t n = static_cast<int32_t>(graph.size());
+  const int32_t n = arcs.n;
   const std::size_t slots = static_cast<std::size_t>(n) * CANDIDATE_COUNT;
   successors.entries.assign(slots, Entry{UNMATCHED, 0});
   successors.count.assign(static_cast<std::size_t>(n), 0);
@@ -92,27 +115,41 @@ void BuildCandidateLists(const CostGraph& graph,
                       : Cost{cost};
   };
 
-  std::vector<Ranked> list;
+  // per node, its least outgoing edges, kept sorted while its edges stream
+  // by
   for (int32_t x = 0; x < n; ++x) {
-    list.clear();
-    for (const Entry& entry : graph[x]) {
-      list.push_back(Ranked{reduced(x, entry.rightNode, entry.cost), entry});
-    }
-    KeepLeast(list, x, successors);
+    Ranked kept[CANDIDATE_COUNT];
+    int32_t count = 0;
+    arcs.ForEachEdge(x, [&](int32_t y, int32_t cost) {
+      const Ranked candidate{reduced(x, y, cost), Entry{y, cost}};
+      int32_t k = count;
+      if (k == CANDIDATE_COUNT) {
+        if (!Before(candidate, kept[k - 1])) return;
+        --k;
+      } else {
+        ++count;
+      }
+      for (; k > 0 && Before(candidate, kept[k - 1]); --k)
+        kept[k] = kept[k - 1];
+      kept[k] = candidate;
+    });
+    Entry* list = successors.entries.data() +
+                  static_cast<std::size_t>(x) * CANDIDATE_COUNT;
+    for (int32_t k = 0; k < count; ++k) list[k] = kept[k].entry;
+    successors.count[x] = count;
   }
 
   // per node, its least incoming edges so far, kept sorted while the edges
   // stream by: memory in proportion to n, not to the edges
   std::vector<Ranked> least(slots);
   for (int32_t x = 0; x < n; ++x) {
-    for (const Entry& entry : graph[x]) {
-      const int32_t y = entry.rightNode;
-      const Ranked candidate{reduced(x, y, entry.cost), Entry{x, entry.cost}};
+    arcs.ForEachEdge(x, [&](int32_t y, int32_t cost) {
+      const Ranked candidate{reduced(x, y, cost), Entry{x, cost}};
       Ranked* kept =
           least.data() + static_cast<std::size_t>(y) * CANDIDATE_COUNT;
       int32_t k = predecessors.count[y];
       if (k == CANDIDATE_COUNT) {
-        if (!Before(candidate, kept[k - 1])) continue;
+        if (!Before(candidate, kept[k - 1])) return;
         --k;
       } else {
         ++predecessors.count[y];
@@ -120,7 +157,7 @@ void BuildCandidateLists(const CostGraph& graph,
       for (; k > 0 && Before(candidate, kept[k - 1]); --k)
         kept[k] = kept[k - 1];
       kept[k] = candidate;
-    }
+    });
   }
   for (int32_t y = 0; y < n; ++y) {
     for (int32_t k = 0; k < predecessors.count[y]; ++k) {

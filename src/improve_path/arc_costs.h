@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "cost_graph/cost_graph.h"
+#include "graphopt.h"
 #include "vocabulary.h"
 
 namespace graphopt {
@@ -24,18 +27,39 @@ inline constexpr Cost NO_EDGE = std::numeric_limits<Cost>::max();
 // a precedence) outweighs every change of cost alone.
 inline constexpr Cost MISSING_LINK = Cost{1} << 36;
 
-// The edges of the call, looked up by pair.
+// The edges of the call, looked up by pair: a complete graph (every node to
+// every other) as one int32 matrix, any other as per-node lists.
 struct ArcCosts {
   int32_t n = 0;
   CostGraph graph;          // per node: its (successor, cost) entries, sorted
-                            // by successor, one per successor
+                            // by successor, one per successor; empty for a
+                            // complete graph
   std::vector<Cost> table;  // n * n costs, NO_EDGE for a missing pair; only
                             // for small dense graphs, empty otherwise
+  std::vector<int32_t> complete;  // a complete graph's n * n costs, row by
+                                  // row (the diagonal unused); else empty
 
   // the cost of the edge from -> to, NO_EDGE when there is none: from the
-  // table, directly from a node's list when it holds every other node, else
-  // by binary search in the list
+  // matrix or the table, directly from a node's list when it holds every
+  // other node, else by binary search in the list
   Cost Find(int32_t from, int32_t to) const;
+  // visit(y, cost) for every edge x -> y, by increasing y
+  template <typename Visit>
+  void ForEachEdge(int32_t x, Visit&& visit) const {
+    if (!complete.empty()) {
+      const int32_t* row =
+          complete.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
+      for (int32_t y = 0; y < n; ++y) {
+        if (y != x) visit(y, row[y]);
+      }
+      return;
+    }
+    for (const Entry& entry : graph[x]) visit(entry.rightNode, entry.cost);
+  }
+  // the edges out of x
+  int64_t EdgeCount(int32_t x) const {
+    return complete.empty() ? static_cast<int64_t>(graph[x].size()) : n - 1;
+  }
   // as Find, with MISSING_LINK for a missing pair
   Cost LinkCost(int32_t from, int32_t to) const {
     const Cost cost = Find(from, to);
@@ -45,6 +69,12 @@ struct ArcCosts {
 
 // `graph` with the lookup table when it pays: n small and most pairs edges.
 ArcCosts MakeArcCosts(CostGraph graph);
+
+// The links of `edges` on n >= 2 nodes as a matrix when they join every
+// node to every other (self-edges and ends outside 0 .. n-1 take no part, of
+// repeated pairs the cheapest counts); none otherwise. Four bytes a pair
+// and a bit a pair while it is made: half of what lists take.
+std::optional<ArcCosts> CompleteArcCosts(int32_t n, std::span<const Edge> edges);
 
 // Per node, the CANDIDATE_COUNT other ends of its edges in one direction
 // that the search tries, in the order it tries them, as (node, cost)
@@ -65,7 +95,7 @@ struct CandidateLists {
 // node. A link of the assignment has reduced cost 0 and every other edge at
 // least 0, so the lists lead first to what an optimal cycle cover uses and
 // then to what costs it least to change.
-void BuildCandidateLists(const CostGraph& graph,
+void BuildCandidateLists(const ArcCosts& arcs,
                          const std::vector<Cost>& leftPotential,
                          const std::vector<Cost>& rightPotential,
                          CandidateLists& successors,

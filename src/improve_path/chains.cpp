@@ -167,7 +167,7 @@ Cost PendingTour::LinkOut(int32_t x) const {
 
 int32_t PendingTour::Position(int32_t x) const {
   const int32_t n = tour_.n;
-  int32_t p = tour_.position[x];
+  int32_t p = tour_.Position(x);
   for (int32_t k = 0; k < size_; ++k) {
     const Level& level = levels_[k];
     int32_t d = p - level.start;

@@ -23,6 +23,11 @@
 namespace graphopt {
 namespace {
 
+// Above this many nodes a complete graph without precedences is kept as an
+// int32 matrix, with the assignment searched over it in place (see
+// CompleteArcCosts); smaller ones have their lists and the lookup table.
+constexpr int32_t COMPLETE_MATRIX_NODES = 1024;
+
 // The seed of the kicks' generator: every call draws the same sequence.
 constexpr uint32_t KICK_SEED = 0x9e3779b9u;
 
@@ -56,9 +61,7 @@ std::optional<CostGraph> UsableLinks(int32_t n, std::span<const Edge> edges,
 // Whether at least a quarter of the ordered pairs of nodes are edges.
 bool MostPairsAreEdges(const ArcCosts& arcs) {
   int64_t links = 0;
-  for (const std::vector<Entry>& list : arcs.graph) {
-    links += static_cast<int64_t>(list.size());
-  }
+  for (int32_t x = 0; x < arcs.n; ++x) links += arcs.EdgeCount(x);
   return 4 * links >= int64_t{arcs.n} * (arcs.n - 1);
 }
 
@@ -99,10 +102,21 @@ std::vector<int32_t> ImprovePathTraced(
   // a single node would have to follow itself
   if (n < 2) return {};
 
-  // 2. the links that take part
-  std::optional<CostGraph> graph = UsableLinks(n, edges, *precedences);
-  if (!graph) return {};
-  const ArcCosts arcs = MakeArcCosts(std::move(*graph));
+  // 2. the links that take part: without precedences every edge does, and
+  // a complete graph too large for the lookup table is kept as a matrix
+  std::optional<ArcCosts> complete;
+  if (precedences->empty() && n > COMPLETE_MATRIX_NODES) {
+    complete = CompleteArcCosts(n, edges);
+  }
+  ArcCosts arcs;
+  if (complete) {
+    arcs = std::move(*complete);
+  } else {
+    std::optional<CostGraph> graph = UsableLinks(n, edges, *precedences);
+    if (!graph) return {};
+    arcs = MakeArcCosts(std::move(*graph));
+  }
+  complete.reset();
 
   // 3. a least-cost successor assignment: every Hamiltonian cycle is one, so
   // without it there is no path; its potentials rank the candidates
@@ -117,7 +131,7 @@ std::vector<int32_t> ImprovePathTraced(
   if (assignment.successor.empty()) return {};
   CandidateLists nearSuccessors;
   CandidateLists nearPredecessors;
-  BuildCandidateLists(arcs.graph, assignment.leftPotential,
+  BuildCandidateLists(arcs, assignment.leftPotential,
                       assignment.rightPotential, nearSuccessors,
                       nearPredecessors);
 
@@ -127,8 +141,13 @@ std::vector<int32_t> ImprovePathTraced(
   // them that is nearest to valid
   const bool permutation = IsPermutation(start, n);
   std::vector<int32_t> successor = permutation ? start : assignment.successor;
-  const int64_t merges = MergeCycles(arcs, successor);
+  const int64_t merges =
+      MergeCycles(arcs, successor, assignment.leftPotential,
+                  assignment.rightPotential);
   Tour tour;
+  // on a complete graph the exchanges join any two nodes, so most move long
+  // segments: blocks of about sqrt(n) nodes; elsewhere most are short
+  if (!arcs.complete.empty()) tour.blocking = Tour::Blocking::kRoot;
   SetTour(tour, arcs, *precedences, PathOrder(successor));
   bool repaired = false;
   if (tour.brokenPrecedences > 0) {
@@ -158,7 +177,7 @@ std::vector<int32_t> ImprovePathTraced(
   // times the time); the precedences' change is not part of a chain's gain
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
   const std::vector<int32_t> startOrder =
-      search.chains ? tour.order : std::vector<int32_t>();
+      search.chains ? tour.Order() : std::vector<int32_t>();
   Descend(search);
   const Score localOptimum = tour.score();
   std::mt19937 random(KICK_SEED);

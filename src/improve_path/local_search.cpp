@@ -125,9 +125,7 @@ void Force(Search& search, const Exchange& exchange) {
 
 // The node `steps` places after x.
 int32_t Ahead(const Tour& tour, int32_t x, int32_t steps) {
-  int32_t p = tour.position[x] + steps;
-  if (p >= tour.n) p -= tour.n;
-  return tour.order[p];
+  return tour.Ahead(x, steps);
 }
 
 // Reorders three consecutive segments B, C, D of random lengths after a
@@ -257,11 +255,11 @@ bool MendingKick(Search& search, std::mt19937& random) {
   const Tour& tour = search.tour;
   const int32_t n = tour.n;
   int32_t p = Draw(random, n);
-  while (tour.linkCost[tour.order[p]] != MISSING_LINK) {
+  while (tour.linkCost[tour.NodeAt(p)] != MISSING_LINK) {
     if (++p == n) p = 0;
   }
   int32_t gap = UNMATCHED;
-  return WalkStep(search, random, tour.order[p], false, gap);
+  return WalkStep(search, random, tour.NodeAt(p), false, gap);
 }
 
 // On a valid tour of at most GAP_KICK_NODES nodes, where no kick of edges
@@ -356,9 +354,7 @@ void DescendFromQueue(Search& search) {
 
 void Descend(Search& search) {
   for (;;) {
-    for (int32_t p = 0; p < search.tour.n; ++p) {
-      search.queue.Push(search.tour.order[p]);
-    }
+    for (const int32_t x : search.tour.Order()) search.queue.Push(x);
     const int64_t before = search.moves;
     DescendFromQueue(search);
     if (search.moves == before) return;
@@ -370,7 +366,7 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
   Tour& tour = search.tour;
   SearchCounts counts;
   Score best = tour.score();
-  std::vector<int32_t> bestOrder = tour.order;
+  std::vector<int32_t> bestOrder = tour.Order();
   int64_t sinceBetter = 0;
   int64_t validKicks = 0;
   int64_t failedKicks = 0;  // in a row, on a valid tour
@@ -418,7 +414,7 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
     if (better) {
       best = now;
       sinceBetter = 0;
-      bestOrder = tour.order;
+      bestOrder = tour.Order();
     }
   }
   search.journal.moves.clear();

@@ -1,28 +1,125 @@
 // SPDX-License-Identifier: MIT
 #include "improve_path/start.h"
 
+#include <algorithm>
 #include <functional>
 #include <queue>
 #include <utility>
 
 #include "graphopt.h"
+#include "assignment/assignment_arithmetic.h"
+#include "assignment/assignment_phases.h"
+#include "assignment/assignment_state.h"
+#include "assignment/dense_search.h"
 #include "hungarian/hungarian_state.h"
 
 namespace graphopt {
+
+namespace {
+
+// A complete graph's costs as the rows of the dense assignment search: row
+// x's entry y is the cost of x -> y, and x -> x reads as `selfCost`, so dear
+// that no least-cost assignment uses it.
+class CompleteRows {
+ public:
+  class Row {
+   public:
+    Row(const int32_t* costs, int32_t self, int64_t selfCost)
+        : costs_(costs), self_(self), selfCost_(selfCost) {}
+    int64_t operator[](int32_t column) const {
+      return column == self_ ? selfCost_ : int64_t{costs_[column]};
+    }
+
+   private:
+    const int32_t* costs_;
+    int32_t self_;
+    int64_t selfCost_;
+  };
+
+  CompleteRows(const ArcCosts& arcs, int64_t selfCost)
+      : arcs_(arcs), selfCost_(selfCost) {}
+  int32_t Rows() const { return arcs_.n; }
+  int32_t Columns() const { return arcs_.n; }
+  Row RowOf(int32_t row) const {
+    return Row(arcs_.complete.data() + static_cast<std::size_t>(row) *
+                                           static_cast<std::size_t>(arcs_.n),
+               row, selfCost_);
+  }
+  template <typename Visit>
+  void ForEachEntry(int32_t row, Visit&& visit) const {
+    const Row entries = RowOf(row);
+    for (int32_t column = 0; column < arcs_.n; ++column) {
+      visit(column, entries[column]);
+    }
+  }
+  int64_t CostAt(int32_t row, int32_t column) const {
+    return RowOf(row)[column];
+  }
+
+ private:
+  const ArcCosts& arcs_;
+  int64_t selfCost_;
+};
+
+// The assignment of a complete graph by the dense shortest augmenting path
+// search over its matrix, read in place. Every assignment that uses a self
+// link costs more than every one without: a self link costs
+// n * (largest - least) + |least| + 1, above what the other n - 1 links can
+// save. Returns false, leaving `assignment` empty, when that cost is too
+// large for the search's 64-bit arithmetic.
+bool AssignComplete(const ArcCosts& arcs, SuccessorAssignment& assignment) {
+  const int32_t n = arcs.n;
+  int64_t least = 0;
+  int64_t largest = 0;
+  for (std::size_t k = 0; k < arcs.complete.size(); ++k) {
+    const int64_t cost = arcs.complete[k];
+    least = std::min(least, cost);
+    largest = std::max(largest, cost);
+  }
+  // both within 2^31 and n < 2^31: at most 2^63 - 2^32 + 2^31 + 1
+  const uint64_t selfCost = static_cast<uint64_t>(n) *
+                                static_cast<uint64_t>(largest - least) +
+                            static_cast<uint64_t>(-least) + 1;
+  if (!NarrowWorkFits(selfCost, n)) return false;
+  const CompleteRows rows(arcs, static_cast<int64_t>(selfCost));
+  AssignmentState<int64_t> state(n, n);
+  DenseSearch search;
+  if (!AssignShorterSide(rows, state, search)) return false;
+  for (int32_t x = 0; x < n; ++x) {
+    if (state.columnOfRow[x] == x) return false;
+  }
+  // a row's potential is its link's cost less its column's potential
+  assignment.leftPotential.resize(static_cast<std::size_t>(n));
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t y = state.columnOfRow[x];
+    assignment.leftPotential[x] = rows.CostAt(x, y) - state.columnPotential[y];
+  }
+  assignment.rightPotential = std::move(state.columnPotential);
+  assignment.successor = std::move(state.columnOfRow);
+  return true;
+}
+
+}  // namespace
 
 SuccessorAssignment LeastCostAssignment(const ArcCosts& arcs,
                                         std::span<const Edge> sameEdges) {
   const int32_t n = arcs.n;
   SuccessorAssignment assignment;
+  if (!arcs.complete.empty()) {
+    if (AssignComplete(arcs, assignment)) return assignment;
+    assignment = SuccessorAssignment{};
+  }
   std::vector<Edge> links;
   if (sameEdges.empty()) {
     std::size_t count = 0;
-    for (const std::vector<Entry>& list : arcs.graph) count += list.size();
+    for (int32_t x = 0; x < n; ++x) {
+      count += static_cast<std::size_t>(arcs.EdgeCount(x));
+    }
     links.reserve(count);
     for (int32_t x = 0; x < n; ++x) {
-      for (const Entry& entry : arcs.graph[x]) {
-        links.push_back(Edge{x, entry.rightNode, entry.cost});
-      }
+      arcs.ForEachEdge(x, [&](int32_t y, int32_t cost) {
+        links.push_back(Edge{x, y, cost});
+      });
     }
     sameEdges = links;
   }
@@ -34,7 +131,9 @@ SuccessorAssignment LeastCostAssignment(const ArcCosts& arcs,
   return assignment;
 }
 
-int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
+int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
+                    const std::vector<Cost>& leftPotential,
+                    const std::vector<Cost>& rightPotential) {
   const int32_t n = static_cast<int32_t>(successor.size());
   std::vector<int32_t> predecessor(static_cast<std::size_t>(n));
   for (int32_t x = 0; x < n; ++x) predecessor[successor[x]] = x;
@@ -54,6 +153,18 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
   }
   int64_t cycles = static_cast<int64_t>(cycleSize.size());
   if (cycles == 1) return 0;
+  // per node: the cost of its link (an edge's cost or MISSING_LINK), and the
+  // least cost of an edge into it, which bounds the one link of a merge
+  // that is not read from a list
+  std::vector<Cost> linkOut(static_cast<std::size_t>(n));
+  for (int32_t x = 0; x < n; ++x) linkOut[x] = arcs.LinkCost(x, successor[x]);
+  const bool potentials = !leftPotential.empty();
+  std::vector<Cost> leastIn(static_cast<std::size_t>(n), MISSING_LINK);
+  for (int32_t x = 0; x < n; ++x) {
+    arcs.ForEachEdge(x, [&](int32_t y, int32_t cost) {
+      leastIn[y] = std::min<Cost>(leastIn[y], cost);
+    });
+  }
 
   using SizedCycle = std::pair<int32_t, int32_t>;  // (size, cycle)
   std::priority_queue<SizedCycle, std::vector<SizedCycle>,
@@ -81,20 +192,33 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
     int32_t a = cycleNode[id];
     do {
       const int32_t aNext = successor[a];
-      const Cost removedA = arcs.LinkCost(a, aNext);
-      for (const Entry& entry : arcs.graph[a]) {
-        const int32_t bNext = entry.rightNode;
-        if (cycleOf[bNext] == id) continue;
+      const Cost removedA = linkOut[a];
+      const Cost enterANext = leastIn[aNext];
+      arcs.ForEachEdge(a, [&](int32_t bNext, int32_t cost) {
+        if (cycleOf[bNext] == id) return;
         const int32_t b = predecessor[bNext];
-        // each term is an int32 cost or MISSING_LINK
-        const Cost change = entry.cost + arcs.LinkCost(b, aNext) - removedA -
-                            arcs.LinkCost(b, bNext);
+        // each term is an int32 cost or MISSING_LINK; the link b -> aNext
+        // costs at least the least edge into aNext, so a merge bounded
+        // below by that cannot beat the best one is not looked up
+        const Cost unchanged = cost - removedA - linkOut[b];
+        if (bestA != UNMATCHED && unchanged + enterANext >= bestChange) {
+          return;
+        }
+        // an edge b -> aNext costs at least the sum of their potentials
+        // (each within 2^60), a missing link MISSING_LINK
+        if (bestA != UNMATCHED && potentials &&
+            unchanged + std::min(leftPotential[b] + rightPotential[aNext],
+                                 MISSING_LINK) >=
+                bestChange) {
+          return;
+        }
+        const Cost change = unchanged + arcs.LinkCost(b, aNext);
         if (bestA == UNMATCHED || change < bestChange) {
           bestA = a;
           bestB = b;
           bestChange = change;
         }
-      }
+      });
       a = aNext;
     } while (a != cycleNode[id]);
     if (bestA == UNMATCHED) {
@@ -115,6 +239,8 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor) {
     predecessor[bNext] = bestA;
     successor[bestB] = aNext;
     predecessor[aNext] = bestB;
+    linkOut[bestA] = arcs.LinkCost(bestA, bNext);
+    linkOut[bestB] = arcs.LinkCost(bestB, aNext);
     smallest.push({cycleSize[into], into});
     --cycles;
     ++merges;
@@ -126,14 +252,14 @@ std::vector<int32_t> FewestEntriesOrder(const ArcCosts& arcs,
                                         const Precedences& precedences,
                                         const SuccessorAssignment& assignment) {
   const int32_t n = arcs.n;
-  const auto reduced = [&](int32_t x, const Entry& entry) {
-    return Cost{entry.cost} - assignment.leftPotential[x] -
-           assignment.rightPotential[entry.rightNode];
+  const auto reduced = [&](int32_t x, int32_t y, int32_t cost) {
+    return Cost{cost} - assignment.leftPotential[x] -
+           assignment.rightPotential[y];
   };
   // per node: the edges into it from nodes not yet left behind
   std::vector<int32_t> entries(static_cast<std::size_t>(n), 0);
-  for (const std::vector<Entry>& list : arcs.graph) {
-    for (const Entry& entry : list) ++entries[entry.rightNode];
+  for (int32_t x = 0; x < n; ++x) {
+    arcs.ForEachEdge(x, [&](int32_t y, int32_t) { ++entries[y]; });
   }
   std::vector<int64_t> waiting(static_cast<std::size_t>(n), 0);
   std::vector<char> placed(static_cast<std::size_t>(n), 0);
@@ -155,17 +281,16 @@ std::vector<int32_t> FewestEntriesOrder(const ArcCosts& arcs,
   for (int32_t step = 0; step < n - 1; ++step) {
     int32_t chosen = UNMATCHED;
     Cost chosenReduced = 0;
-    for (const Entry& entry : arcs.graph[current]) {
-      const int32_t y = entry.rightNode;
-      if (!isReady(y)) continue;
-      const Cost r = reduced(current, entry);
+    arcs.ForEachEdge(current, [&](int32_t y, int32_t cost) {
+      if (!isReady(y)) return;
+      const Cost r = reduced(current, y, cost);
       if (chosen == UNMATCHED || entries[y] < entries[chosen] ||
           (entries[y] == entries[chosen] &&
            (r < chosenReduced || (r == chosenReduced && y < chosen)))) {
         chosen = y;
         chosenReduced = r;
       }
-    }
+    });
     if (chosen == UNMATCHED) {
       while (!isReady(ready.top().second) ||
              ready.top().first != entries[ready.top().second]) {
@@ -177,11 +302,10 @@ std::vector<int32_t> FewestEntriesOrder(const ArcCosts& arcs,
     result.push_back(chosen);
     // the current node is left behind: it enters nothing any more
     if (current != n - 1) {
-      for (const Entry& entry : arcs.graph[current]) {
-        const int32_t y = entry.rightNode;
+      arcs.ForEachEdge(current, [&](int32_t y, int32_t) {
         --entries[y];
         if (isReady(y)) ready.push({entries[y], y});
-      }
+      });
     }
     if (!precedences.empty()) {
       for (int64_t e = precedences.laterStart[chosen];

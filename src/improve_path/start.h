@@ -39,7 +39,13 @@ SuccessorAssignment LeastCostAssignment(const ArcCosts& arcs,
 // the merge adds the fewest missing links and then costs least. Merging the
 // links a -> a' and b -> b' of two cycles into a -> b' and b -> a' makes one
 // cycle of the two. Returns the number of merges.
-int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor);
+// `leftPotential` and `rightPotential`, when not empty, are potentials
+// under which no edge has a negative reduced cost (an assignment's): they
+// bound links from below, so that fewer are looked up; the merges are the
+// same.
+int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
+                    const std::vector<Cost>& leftPotential = {},
+                    const std::vector<Cost>& rightPotential = {});
 
 // A path that keeps every precedence, built along edges where it can: from
 // node n - 1 (whose link leads to the first node), each step goes along an

@@ -30,31 +30,75 @@ struct Score {
   friend bool operator<=(const Score& a, const Score& b) { return !(b < a); }
 };
 
-// The cycle through all n nodes. Positions are cyclic: the path starts after
+// Block labels stay within +-LABEL_LIMIT (a block is numbered from 0 again
+// before one would leave it), so every label fits in 32 bits.
+inline constexpr int32_t LABEL_LIMIT = int32_t{1} << 30;
+
+// The cycle through all n nodes, as a doubly linked list cut into blocks of
+// consecutive nodes: every node knows its block and a label that grows by
+// one from node to node within the block, every block its rank among the
+// blocks and the position of its first node. So a node's successor is one
+// read, its position (hence the order of any nodes along the cycle) two.
+// An exchange of segments that moves few nodes (a block's capacity at
+// most) lets them trade places; a longer one splits at most three blocks,
+// reorders the list of blocks and merges small neighbours again: it costs
+// time in proportion to the size of a block and their number, about sqrt(n)
+// each, not to the nodes it moves. Positions are cyclic: the path starts after
 // node n - 1, wherever that stands, and ends at it.
 struct Tour {
   int32_t n = 0;
-  std::vector<int32_t> order;     // per position: its node
-  std::vector<int32_t> position;  // per node: its position in `order`
+  std::vector<int32_t> next;      // per node: its successor
+  std::vector<int32_t> previous;  // per node: its predecessor
+  struct Place {
+    int32_t block;  // the node's block
+    int32_t label;  // blockBase of its block plus its place within the block
+  };
+  std::vector<Place> place;          // per node
+  std::vector<int32_t> blockFirst;   // per block: its first node
+  std::vector<int32_t> blockLast;    // per block: its last node
+  std::vector<int32_t> blockSize;    // per block: its nodes
+  std::vector<int32_t> blockBase;    // per block: the label of its first
+                                     // node, within +-LABEL_LIMIT
+  std::vector<int32_t> blockOffset;  // per block: the position of its first
+                                     // node; the block of rank 0 starts at 0
+  std::vector<int64_t> blockShift;   // per block: blockOffset - blockBase
+  std::vector<int32_t> blockRank;    // per block: its place in `blocks`
+  std::vector<int32_t> blocks;       // the blocks in cycle order
+  std::vector<int32_t> freeBlocks;   // block numbers not in use
+  std::vector<Place> slots;          // room for the places of a move's nodes
+  // How SetTour cuts the cycle into blocks: one block (every move in
+  // place, in time in proportion to the nodes it moves, with `order` kept:
+  // for tours whose moves are mostly short), blocks of about sqrt(n) nodes
+  // (for long moves), or the capacity set below.
+  enum class Blocking { kOne, kRoot, kCapacity };
+  Blocking blocking = Blocking::kOne;
+  int32_t blockCapacity = 0;  // the most nodes two neighbours may have
+                              // together and be merged
+  std::vector<int32_t> order;  // with one block: per position its node;
+                               // else empty
   std::vector<Cost> linkCost;     // per node: cost of the link to its
                                   // successor, MISSING_LINK when no edge
   Cost cost = 0;  // sum of the link costs that are edges: n int32 values, so
                   // within n * 2^31 < 2^62
   int64_t missingLinks = 0;       // links that are no edge
   int64_t brokenPrecedences = 0;  // pairs whose later node comes first
-  std::vector<int32_t> buffer;    // room for the nodes a move shifts
 
-  int32_t Successor(int32_t x) const {
-    const int32_t p = position[x];
-    return order[p == n - 1 ? 0 : p + 1];
+  int32_t Successor(int32_t x) const { return next[x]; }
+  int32_t Predecessor(int32_t x) const { return previous[x]; }
+  // the place of x in the cycle, 0 .. n - 1
+  int32_t Position(int32_t x) const {
+    const Place at = place[x];
+    return static_cast<int32_t>(blockShift[at.block] + at.label);
   }
-  int32_t Predecessor(int32_t x) const {
-    const int32_t p = position[x];
-    return order[p == 0 ? n - 1 : p - 1];
+  // the node at position p, 0 .. n - 1
+  int32_t NodeAt(int32_t p) const {
+    return order.empty() ? NodeInBlocks(p) : order[p];
   }
+  // NodeAt from the blocks
+  int32_t NodeInBlocks(int32_t p) const;
   // the steps forward from x to y, 0 .. n - 1
   int32_t Distance(int32_t x, int32_t y) const {
-    const int32_t d = position[y] - position[x];
+    const int32_t d = Position(y) - Position(x);
     return d < 0 ? d + n : d;
   }
   // the place of x in the path: 0 for its first node, n - 1 for node n - 1
@@ -62,11 +106,22 @@ struct Tour {
     const int32_t d = Distance(n - 1, x);
     return d == 0 ? n - 1 : d - 1;
   }
+  // the nodes from position 0 on
+  std::vector<int32_t> Order() const;
+  // the node `steps` (0 .. n - 1) places after x
+  int32_t Ahead(int32_t x, int32_t steps) const {
+    if (order.empty()) return AheadInBlocks(x, steps);
+    const int32_t p = Position(x) + steps;
+    return order[p >= n ? p - n : p];
+  }
+  // Ahead along the links
+  int32_t AheadInBlocks(int32_t x, int32_t steps) const;
   Score score() const { return Score{missingLinks + brokenPrecedences, cost}; }
 };
 
 // Sets `tour` to the cycle of `order` (every node once, in any rotation),
-// with its links costed and its broken precedences counted.
+// with its links costed and its broken precedences counted; `order`'s first
+// node gets position 0.
 void SetTour(Tour& tour, const ArcCosts& arcs, const Precedences& precedences,
              const std::vector<int32_t>& order);
 
@@ -103,20 +158,24 @@ struct Journal {
   struct Move {
     Exchange exchange;
     int64_t precedenceChange;
+    Cost removed[3];  // the costs of the links out of a, b and c it removed
   };
   std::vector<Move> moves;
   bool recording = false;
 };
 
 // Applies `exchange`, whose precedence change is `precedenceChange`, and
-// records it in `journal` when that records. In the array the two adjacent
-// segments of the three with the fewest nodes together change places, so a
-// move costs time in proportion to the nodes of its two shortest segments.
+// records it in `journal` when that records. The links of the three nodes
+// change, and the two neighbouring segments of the fewest nodes change
+// places: node by node when they are short, else block by block (two that
+// do not pass the block of rank 0, the fewest blocks of such); the other
+// nodes keep their positions.
 void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
                    int64_t precedenceChange, Journal& journal);
 
 // Takes back the journal's moves, the last one first, and clears it; the
-// tour is then exactly as before the first of them.
+// tour is then exactly as before the first of them (its links at the costs
+// the journal kept, without a look-up).
 void TakeBack(Tour& tour, const ArcCosts& arcs, Journal& journal);
 
 }  // namespace graphopt

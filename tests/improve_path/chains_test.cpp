@@ -83,7 +83,7 @@ Cost Total(const Tour& tour) {
 void ExpectConsistent(const Tour& tour, const ArcCosts& arcs,
                       const Precedences& precedences) {
   for (int32_t p = 0; p < tour.n; ++p) {
-    ASSERT_EQ(tour.position[tour.order[p]], p);
+    ASSERT_EQ(tour.Position(tour.NodeAt(p)), p);
   }
   Tour fresh;
   std::vector<int32_t> order;
@@ -142,7 +142,7 @@ struct Problem {
 Problem MakeProblem(std::mt19937& random, int32_t n, int32_t degree) {
   Problem problem{RandomArcs(random, n, degree), {}, {},
                   *graphopt::BuildPrecedences(n, 0, nullptr), {}};
-  graphopt::BuildCandidateLists(problem.arcs.graph, {}, {},
+  graphopt::BuildCandidateLists(problem.arcs, {}, {},
                                 problem.successors, problem.predecessors);
   graphopt::SetTour(problem.tour, problem.arcs, problem.none,
                     RandomOrder(random, n));

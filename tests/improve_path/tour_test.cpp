@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "cost_graph/cost_graph.h"
 #include "improve_path/arc_costs.h"
+#include "improve_path/improve_path_state.h"
 #include "improve_path/local_search.h"
 #include "improve_path/start.h"
 #include "precedences/precedences.h"
@@ -77,11 +79,45 @@ Precedences RandomPrecedences(std::mt19937& random, int32_t n, int32_t count) {
   return *precedences;
 }
 
+// The links and blocks of the tour agree: the successors form one cycle
+// that the predecessors follow back, the blocks in rank order hold the
+// cycle from position 0 on, each its nodes with consecutive labels from its
+// base, and every position leads back to its node.
+void ExpectConsistentBlocks(const Tour& tour) {
+  const int32_t n = tour.n;
+  int32_t x = tour.blockFirst[tour.blocks[0]];
+  int32_t p = 0;
+  for (std::size_t r = 0; r < tour.blocks.size(); ++r) {
+    const int32_t block = tour.blocks[r];
+    ASSERT_EQ(tour.blockRank[block], static_cast<int32_t>(r));
+    ASSERT_EQ(tour.blockOffset[block], p);
+    ASSERT_EQ(tour.blockFirst[block], x);
+    ASSERT_GT(tour.blockSize[block], 0);
+    for (int32_t k = 0; k < tour.blockSize[block]; ++k, ++p) {
+      ASSERT_EQ(tour.place[x].block, block);
+      ASSERT_EQ(tour.place[x].label, tour.blockBase[block] + k);
+      ASSERT_LE(std::abs(tour.place[x].label), graphopt::LABEL_LIMIT);
+      ASSERT_EQ(tour.blockShift[block],
+                int64_t{tour.blockOffset[block]} - tour.blockBase[block]);
+      ASSERT_EQ(tour.Position(x), p);
+      ASSERT_EQ(tour.NodeAt(p), x);
+      ASSERT_EQ(tour.Predecessor(tour.Successor(x)), x);
+      if (k + 1 == tour.blockSize[block]) {
+        ASSERT_EQ(tour.blockLast[block], x);
+      }
+      x = tour.Successor(x);
+    }
+  }
+  ASSERT_EQ(p, n);
+  ASSERT_EQ(x, tour.blockFirst[tour.blocks[0]]);
+  ASSERT_EQ(tour.Order().size(), static_cast<std::size_t>(n));
+}
+
 // The tour recomputed from its successors alone: every field SetTour fills.
 void ExpectConsistent(const Tour& tour, const ArcCosts& arcs,
                       const Precedences& precedences) {
   const int32_t n = tour.n;
-  for (int32_t p = 0; p < n; ++p) ASSERT_EQ(tour.position[tour.order[p]], p);
+  ExpectConsistentBlocks(tour);
   Tour fresh;
   std::vector<int32_t> order;
   for (int32_t x = n - 1, k = 0; k < n; ++k) {
@@ -104,9 +140,9 @@ Exchange RandomExchange(std::mt19937& random, const Tour& tour) {
                                 Uniform(random, 1, n - 2)};
   while (steps[1] == steps[0]) steps[1] = Uniform(random, 1, n - 2);
   std::sort(steps.begin(), steps.end());
-  const int32_t a = tour.order[Uniform(random, 0, n - 1)];
+  const int32_t a = tour.NodeAt(Uniform(random, 0, n - 1));
   const auto ahead = [&](int32_t k) {
-    return tour.order[(tour.position[a] + k) % n];
+    return tour.NodeAt((tour.Position(a) + k) % n);
   };
   return Exchange{a, ahead(steps[0]), ahead(steps[1])};
 }
@@ -151,6 +187,46 @@ TEST(TourExchange, AgreesWithRecomputingTheTour) {
       ExpectConsistent(tour, arcs, precedences);
       EXPECT_EQ(tour.brokenPrecedences, brokenBefore + change);
     }
+  }
+}
+
+// With blocks of every small capacity, long runs of exchanges and their
+// take-back keep the blocks consistent and few, and the tour recomputed
+// from its successors agrees after every move.
+TEST(TourExchange, BlocksStayConsistentAndFewOverManyMoves) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int32_t n = Uniform(random, 4, 300);
+    const int32_t capacity = Uniform(random, 1, 12);
+    SCOPED_TRACE(::testing::Message() << "n " << n << " capacity " << capacity);
+    const ArcCosts arcs = RandomArcs(random, n, trial % 2 == 0 ? 1.0 : 0.2);
+    const Precedences precedences =
+        RandomPrecedences(random, n, trial % 3 == 0 ? 0 : n);
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    Tour tour;
+    tour.blocking = trial % 4 == 0 ? Tour::Blocking::kRoot
+                                   : Tour::Blocking::kCapacity;
+    tour.blockCapacity = capacity;
+    graphopt::SetTour(tour, arcs, precedences, order);
+    const std::vector<int32_t> successors = Successors(tour);
+    const Cost cost = tour.cost;
+    Journal journal;
+    journal.recording = true;
+    for (int move = 0; move < 200; ++move) {
+      const Exchange exchange = RandomExchange(random, tour);
+      const int64_t change = graphopt::PrecedenceChange(
+          tour, precedences, exchange, std::numeric_limits<int64_t>::max());
+      graphopt::ApplyExchange(tour, arcs, exchange, change, journal);
+      ASSERT_NO_FATAL_FAILURE(ExpectConsistent(tour, arcs, precedences));
+      ASSERT_LE(static_cast<int64_t>(tour.blocks.size()),
+                2 * int64_t{n} / (tour.blockCapacity + 1) + 3);
+    }
+    graphopt::TakeBack(tour, arcs, journal);
+    EXPECT_EQ(Successors(tour), successors);
+    EXPECT_EQ(tour.cost, cost);
+    ExpectConsistent(tour, arcs, precedences);
   }
 }
 
@@ -232,6 +308,161 @@ int32_t CycleCount(const std::vector<int32_t>& successor) {
 
 // Any permutation becomes one cycle, one merge per cycle beyond the first;
 // on a complete graph without a missing link.
+// Random edges of a complete graph on n nodes, each pair once or twice (the
+// cheaper counting), with self-edges and ends out of range mixed in, costs
+// in -50 .. 1000 or, when `wide`, over the whole int32 range.
+std::vector<Edge> CompleteEdges(std::mt19937& random, int32_t n,
+                                          bool wide) {
+  std::vector<Edge> edges;
+  const auto cost = [&] {
+    return wide ? static_cast<int32_t>(random())
+                : Uniform(random, -50, 1000);
+  };
+  for (int32_t x = 0; x < n; ++x) {
+    for (int32_t y = 0; y < n; ++y) {
+      edges.push_back(Edge{x, y, cost()});
+      if (Uniform(random, 0, 3) == 0) {
+        edges.push_back(Edge{x, y, cost()});
+      }
+    }
+  }
+  edges.push_back(Edge{-1, 0, 5});
+  edges.push_back(Edge{0, n, 5});
+  std::shuffle(edges.begin(), edges.end(), random);
+  return edges;
+}
+
+// The matrix of a complete graph answers every pair as the lists of the
+// same edges do; a graph short of one pair gets none.
+TEST(CompleteArcCosts, AgreesWithTheListsAndNeedsEveryPair) {
+  std::mt19937 random(12);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int32_t n = Uniform(random, 2, 30);
+    std::vector<Edge> edges = CompleteEdges(random, n, trial % 4 == 0);
+    const std::optional<ArcCosts> complete =
+        graphopt::CompleteArcCosts(n, edges);
+    ASSERT_TRUE(complete.has_value());
+    std::optional<CostGraph> graph =
+        graphopt::BuildCostGraph(n, edges, graphopt::SelfEdges::kIgnore);
+    ASSERT_TRUE(graph.has_value());
+    const ArcCosts lists = graphopt::MakeArcCosts(std::move(*graph));
+    for (int32_t x = 0; x < n; ++x) {
+      EXPECT_EQ(complete->EdgeCount(x), n - 1);
+      int32_t visited = 0;
+      complete->ForEachEdge(x, [&](int32_t y, int32_t cost) {
+        EXPECT_EQ(Cost{cost}, lists.Find(x, y));
+        ++visited;
+      });
+      EXPECT_EQ(visited, n - 1);
+      for (int32_t y = 0; y < n; ++y) {
+        EXPECT_EQ(complete->Find(x, y), lists.Find(x, y));
+      }
+    }
+    // every edge of one pair gone
+    const int32_t x = Uniform(random, 0, n - 1);
+    const int32_t y = (x + Uniform(random, 1, n - 1)) % n;
+    std::erase_if(edges, [&](const Edge& edge) {
+      return edge.leftNode == x && edge.rightNode == y;
+    });
+    EXPECT_FALSE(graphopt::CompleteArcCosts(n, edges).has_value());
+  }
+}
+
+// The assignment of a complete graph over its matrix: a successor for every
+// node, none its own, at the least cost (the lists' assignment's), with
+// potentials under which no edge has a negative reduced cost and every
+// link of the assignment a reduced cost of 0; also when the costs span the
+// whole int32 range and the assignment falls back to the lists.
+TEST(LeastCostAssignment, OnTheMatrixIsLeastWithTightPotentials) {
+  std::mt19937 random(13);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int32_t n = Uniform(random, 2, 40);
+    const std::vector<Edge> edges =
+        CompleteEdges(random, n, trial % 5 == 0);
+    const std::optional<ArcCosts> complete =
+        graphopt::CompleteArcCosts(n, edges);
+    ASSERT_TRUE(complete.has_value());
+    const graphopt::SuccessorAssignment assignment =
+        graphopt::LeastCostAssignment(*complete, {});
+    std::optional<CostGraph> graph =
+        graphopt::BuildCostGraph(n, edges, graphopt::SelfEdges::kIgnore);
+    ASSERT_TRUE(graph.has_value());
+    const ArcCosts lists = graphopt::MakeArcCosts(std::move(*graph));
+    const graphopt::SuccessorAssignment reference =
+        graphopt::LeastCostAssignment(lists, {});
+    ASSERT_EQ(assignment.successor.size(), static_cast<std::size_t>(n));
+    Cost cost = 0;
+    Cost referenceCost = 0;
+    std::vector<char> taken(static_cast<std::size_t>(n), 0);
+    for (int32_t x = 0; x < n; ++x) {
+      const int32_t y = assignment.successor[x];
+      ASSERT_NE(y, x);
+      ASSERT_FALSE(taken[y]);
+      taken[y] = 1;
+      cost += complete->Find(x, y);
+      referenceCost += lists.Find(x, reference.successor[x]);
+      EXPECT_EQ(complete->Find(x, y) - assignment.leftPotential[x] -
+                    assignment.rightPotential[y],
+                0);
+      for (int32_t z = 0; z < n; ++z) {
+        if (z == x) continue;
+        EXPECT_GE(complete->Find(x, z) - assignment.leftPotential[x] -
+                      assignment.rightPotential[z],
+                  0);
+      }
+    }
+    EXPECT_EQ(cost, referenceCost);
+  }
+}
+
+// Costs over the whole int32 range on a graph too large for the matrix
+// search's 64-bit arithmetic: the assignment comes from the lists instead,
+// still a successor for every node, none its own, at reduced cost 0.
+TEST(LeastCostAssignment, WideCostsOnALargeMatrixFallBackToTheLists) {
+  std::mt19937 random(14);
+  const int32_t n = 2100;
+  const std::vector<Edge> edges = CompleteEdges(random, n, true);
+  const std::optional<ArcCosts> complete = graphopt::CompleteArcCosts(n, edges);
+  ASSERT_TRUE(complete.has_value());
+  const graphopt::SuccessorAssignment assignment =
+      graphopt::LeastCostAssignment(*complete, {});
+  ASSERT_EQ(assignment.successor.size(), static_cast<std::size_t>(n));
+  std::vector<char> taken(static_cast<std::size_t>(n), 0);
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t y = assignment.successor[x];
+    ASSERT_NE(y, x);
+    ASSERT_FALSE(taken[y]);
+    taken[y] = 1;
+    EXPECT_EQ(complete->Find(x, y) - assignment.leftPotential[x] -
+                  assignment.rightPotential[y],
+              0);
+  }
+}
+
+// The whole improvement on complete graphs above the size kept as a
+// matrix, with repeated pairs and self-edges: one cycle through every node,
+// the trace's final cost that of the result and no more than the first
+// local optimum's.
+TEST(ImprovePath, CompleteGraphsKeptAsAMatrixGiveOneCheaperCycle) {
+  std::mt19937 random(15);
+  for (const int32_t n : {1025, 1300}) {
+    const std::vector<Edge> edges = CompleteEdges(random, n, n == 1300);
+    graphopt::PathImprovementTrace trace;
+    const std::vector<int32_t> successor = graphopt::ImprovePathTraced(
+        n, edges, {}, 1, std::vector<int32_t>(static_cast<std::size_t>(n), -1),
+        trace);
+    ASSERT_EQ(successor.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(CycleCount(successor), 1);
+    const std::optional<ArcCosts> complete =
+        graphopt::CompleteArcCosts(n, edges);
+    ASSERT_TRUE(complete.has_value());
+    Cost cost = 0;
+    for (int32_t x = 0; x < n; ++x) cost += complete->Find(x, successor[x]);
+    EXPECT_EQ(cost, trace.finalCost);
+    EXPECT_LE(trace.finalCost, trace.localOptimumCost);
+  }
+}
+
 TEST(MergeCycles, MakesOneCycleOfAnyPermutation) {
   std::mt19937 random(8);
   for (int trial = 0; trial < 200; ++trial) {
@@ -350,7 +581,7 @@ TEST(Walk, EndsAtItsBestTourWithCountsThatMatchARecount) {
         MakePlantedWalk(random, n, 2, Uniform(random, n / 4, n));
     graphopt::CandidateLists successors;
     graphopt::CandidateLists predecessors;
-    graphopt::BuildCandidateLists(planted.arcs.graph, {}, {}, successors,
+    graphopt::BuildCandidateLists(planted.arcs, {}, {}, successors,
                                   predecessors);
     std::vector<int32_t> order(static_cast<std::size_t>(n - 1));
     std::iota(order.begin(), order.end(), 0);
