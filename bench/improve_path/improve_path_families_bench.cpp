@@ -114,7 +114,7 @@ struct Problem {
 };
 
 // How to make a problem, and how to call the export on it.
-struct Spec {
+struct Case {
   std::string name;  // without the library's label
   std::function<Problem()> make;
   int32_t effort = GRAPHOPT_DEFAULT_EFFORT;
@@ -135,12 +135,12 @@ Cached& Cache() {
   return cached;
 }
 
-Cached& Get(const Spec& spec) {
+Cached& Get(const Case& benchCase) {
   Cached& cached = Cache();
-  if (cached.name != spec.name) {
+  if (cached.name != benchCase.name) {
     cached = Cached();
-    cached.problem = spec.make();
-    cached.name = spec.name;
+    cached.problem = benchCase.make();
+    cached.name = benchCase.name;
   }
   return cached;
 }
@@ -284,8 +284,9 @@ bool CallInChild(const Library& library, const Problem& problem, int32_t effort,
 }
 #endif
 
-void Run(benchmark::State& state, const Spec* spec, const Library* library) {
-  Cached& cached = Get(*spec);
+void Run(benchmark::State& state, const Case* benchCase,
+         const Library* library) {
+  Cached& cached = Get(*benchCase);
   const Problem& problem = cached.problem;
   const auto [bound, assignmentMs] = Bound(cached, *library);
   std::vector<int32_t> successors;
@@ -294,13 +295,13 @@ void Run(benchmark::State& state, const Spec* spec, const Library* library) {
   int64_t calls = 0;
   bool found = false;
   int64_t cost = 0;
-  if (spec->inChild) {
+  if (benchCase->inChild) {
 #if !defined(_WIN32)
     for (auto _ : state) {
       double ms = 0;
       double peakMb = 0;
       const bool inTime =
-          CallInChild(*library, problem, spec->effort, ms, cost, peakMb);
+          CallInChild(*library, problem, benchCase->effort, ms, cost, peakMb);
       totalMs += ms;
       ++calls;
       state.counters["returned"] = inTime ? 1 : 0;
@@ -314,7 +315,7 @@ void Run(benchmark::State& state, const Spec* spec, const Library* library) {
   } else {
     for (auto _ : state) {
       const auto begin = std::chrono::steady_clock::now();
-      returned = Call(*library, problem, spec->effort, successors);
+      returned = Call(*library, problem, benchCase->effort, successors);
       const double ms = Milliseconds(begin, std::chrono::steady_clock::now());
       benchmark::DoNotOptimize(successors.data());
       totalMs += ms;
@@ -337,7 +338,7 @@ void Run(benchmark::State& state, const Spec* spec, const Library* library) {
           static_cast<double>(cost) / static_cast<double>(problem.optimum);
     }
   }
-  if (spec->timeAssignment && assignmentMs > 0) {
+  if (benchCase->timeAssignment && assignmentMs > 0) {
     state.counters["assignment_ms"] = assignmentMs;
     state.counters["x_assignment"] = ms / assignmentMs;
   }
@@ -409,12 +410,12 @@ Problem Atsp(const std::string& name) {
 }
 
 struct Registry {
-  std::vector<Spec> specs;
+  std::vector<Case> cases;
   std::vector<std::string> quick;  // names of the default set
 
-  void Add(Spec spec, bool inQuickSet) {
-    if (inQuickSet) quick.push_back(spec.name);
-    specs.push_back(std::move(spec));
+  void Add(Case benchCase, bool inQuickSet) {
+    if (inQuickSet) quick.push_back(benchCase.name);
+    cases.push_back(std::move(benchCase));
   }
 };
 
@@ -443,11 +444,11 @@ Registry Families() {
   for (const int32_t n : {500, 1000, 2000, 5000}) {
     for (const graphopt_bench::DenseClass dense :
          graphopt_bench::kDenseClasses) {
-      Spec spec{"dense/" + graphopt_bench::DenseClassName(dense) +
+      Case benchCase{"dense/" + graphopt_bench::DenseClassName(dense) +
                     "/n=" + std::to_string(n),
                 [=] { return Dense(dense, n); }};
-      spec.timeAssignment = true;
-      registry.Add(std::move(spec), n == 500);
+      benchCase.timeAssignment = true;
+      registry.Add(std::move(benchCase), n == 500);
     }
   }
   const std::pair<std::string, std::function<Problem()>> curves[] = {
@@ -458,16 +459,17 @@ Registry Families() {
   };
   for (const auto& [instance, make] : curves) {
     for (const int32_t effort : {0, 1, 12, 50, 200, 1000}) {
-      Spec spec{"effort/" + instance + "/effort=" + std::to_string(effort),
+      Case benchCase{"effort/" + instance + "/effort=" + std::to_string(effort),
                 make, effort};
-      registry.Add(std::move(spec), instance == "atsp_ftv170" && effort <= 50);
+      registry.Add(std::move(benchCase),
+                   instance == "atsp_ftv170" && effort <= 50);
     }
   }
-  Spec huge{"huge/ftv33/effort=" + std::to_string(INT32_MAX),
+  Case huge{"huge/ftv33/effort=" + std::to_string(INT32_MAX),
             [] { return Atsp("ftv33"); }, INT32_MAX};
   huge.inChild = true;
   registry.Add(std::move(huge), false);
-  Spec memory{"memory/uniform/n=10000", [] {
+  Case memory{"memory/uniform/n=10000", [] {
                 return Dense(graphopt_bench::DenseClass::kUniform, 10000);
               }};
   memory.inChild = true;
@@ -544,10 +546,11 @@ int main(int argc, char** argv) {
   }
   int remainingCount = static_cast<int>(remaining.size());
   benchmark::Initialize(&remainingCount, remaining.data());
-  for (const Spec& spec : registry.specs) {
+  for (const Case& benchCase : registry.cases) {
     for (const Library& library : Libraries()) {
       auto* registered = benchmark::RegisterBenchmark(
-          (library.label + "/" + spec.name).c_str(), Run, &spec, &library);
+          (library.label + "/" + benchCase.name).c_str(), Run, &benchCase,
+          &library);
       // one call each: --benchmark_repetitions=K repeats it
       registered->Unit(benchmark::kMillisecond)->Iterations(1);
     }
