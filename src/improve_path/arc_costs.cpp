@@ -2,17 +2,13 @@
 #include "improve_path/arc_costs.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace graphopt {
 
 Cost ArcCosts::Find(int32_t from, int32_t to) const {
-  if (!complete.empty()) {
-    return from == to ? NO_EDGE
-                      : complete[static_cast<std::size_t>(from) *
-                                     static_cast<std::size_t>(n) +
-                                 static_cast<std::size_t>(to)];
-  }
+  if (IsComplete()) return from == to ? NO_EDGE : Cost{MatrixCost(from, to)};
   if (!table.empty()) {
     return table[static_cast<std::size_t>(from) * static_cast<std::size_t>(n) +
                  static_cast<std::size_t>(to)];
@@ -50,17 +46,18 @@ ArcCosts MakeArcCosts(CostGraph graph) {
   return arcs;
 }
 
-std::optional<ArcCosts> CompleteArcCosts(int32_t n,
-                                         std::span<const Edge> edges) {
-  const std::size_t pairs =
-      static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1);
-  if (n < 2 || edges.size() < pairs) return {};
-  const std::size_t cells =
-      static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+namespace {
+
+// Fills `matrix` (`cells` = n * n cells, the diagonal unused) with the
+// cheapest cost of every pair of `edges` that enters the graph, as `store`
+// turns it into a cell; returns false unless all `pairs` of distinct nodes
+// have an edge.
+template <typename Cell, typename Store>
+bool FillMatrix(int32_t n, std::size_t pairs, std::size_t cells,
+                std::span<const Edge> edges, std::vector<Cell>& matrix,
+                Store&& store) {
   std::vector<uint64_t> seen((cells + 63) / 64, 0);
-  ArcCosts arcs;
-  arcs.n = n;
-  arcs.complete.assign(cells, 0);
+  matrix.assign(cells, 0);
   std::size_t distinct = 0;
   for (const Edge& edge : edges) {
     if (!EntersCostGraph(edge, n, SelfEdges::kIgnore)) continue;
@@ -69,15 +66,47 @@ std::optional<ArcCosts> CompleteArcCosts(int32_t n,
         static_cast<std::size_t>(edge.rightNode);
     uint64_t& word = seen[cell / 64];
     const uint64_t bit = uint64_t{1} << (cell % 64);
+    const Cell value = store(edge.cost);
     if ((word & bit) == 0) {
       word |= bit;
       ++distinct;
-      arcs.complete[cell] = edge.cost;
+      matrix[cell] = value;
     } else {
-      arcs.complete[cell] = std::min(arcs.complete[cell], edge.cost);
+      matrix[cell] = std::min(matrix[cell], value);
     }
   }
-  if (distinct != pairs) return {};
+  return distinct == pairs;
+}
+
+}  // namespace
+
+std::optional<ArcCosts> CompleteArcCosts(int32_t n,
+                                         std::span<const Edge> edges) {
+  const std::size_t pairs =
+      static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1);
+  if (n < 2 || edges.size() < pairs) return {};
+  const std::size_t cells =
+      static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  // the span of the costs that take part, for the narrow form
+  int64_t least = std::numeric_limits<int32_t>::max();
+  int64_t largest = std::numeric_limits<int32_t>::min();
+  for (const Edge& edge : edges) {
+    if (!EntersCostGraph(edge, n, SelfEdges::kIgnore)) continue;
+    least = std::min<int64_t>(least, edge.cost);
+    largest = std::max<int64_t>(largest, edge.cost);
+  }
+  ArcCosts arcs;
+  arcs.n = n;
+  if (least <= largest && largest - least <= 0xFFFF) {
+    arcs.completeLeast = static_cast<int32_t>(least);
+    const auto excess = [&](int32_t cost) {
+      return static_cast<uint16_t>(int64_t{cost} - least);
+    };
+    if (!FillMatrix(n, pairs, cells, edges, arcs.completeNarrow, excess)) return {};
+  } else {
+    const auto same = [](int32_t cost) { return cost; };
+    if (!FillMatrix(n, pairs, cells, edges, arcs.complete, same)) return {};
+  }
   return arcs;
 }
 

@@ -28,7 +28,7 @@ inline constexpr Cost NO_EDGE = std::numeric_limits<Cost>::max();
 inline constexpr Cost MISSING_LINK = Cost{1} << 36;
 
 // The edges of the call, looked up by pair: a complete graph (every node to
-// every other) as one int32 matrix, any other as per-node lists.
+// every other) as one matrix, any other as per-node lists.
 struct ArcCosts {
   int32_t n = 0;
   CostGraph graph;          // per node: its (successor, cost) entries, sorted
@@ -36,9 +36,30 @@ struct ArcCosts {
                             // complete graph
   std::vector<Cost> table;  // n * n costs, NO_EDGE for a missing pair; only
                             // for small dense graphs, empty otherwise
-  std::vector<int32_t> complete;  // a complete graph's n * n costs, row by
-                                  // row (the diagonal unused); else empty
+  // A complete graph's n * n costs, row by row (the diagonal unused): as
+  // int32 values in `complete`, or, when they span less than 2^16, as
+  // their excess over `completeLeast` in `completeNarrow`, in half the
+  // memory (the search reads the matrix at random places, so it waits on
+  // the memory in proportion to its size). The other one is empty, and
+  // both are for any other graph.
+  std::vector<int32_t> complete;
+  std::vector<uint16_t> completeNarrow;
+  int32_t completeLeast = 0;
 
+  // whether the graph is complete, kept as a matrix
+  bool IsComplete() const {
+    return !complete.empty() || !completeNarrow.empty();
+  }
+  // a complete graph's cost of from -> to (distinct nodes)
+  int32_t MatrixCost(int32_t from, int32_t to) const {
+    const std::size_t cell =
+        static_cast<std::size_t>(from) * static_cast<std::size_t>(n) +
+        static_cast<std::size_t>(to);
+    // the excess and the least cost add up to an int32 cost
+    return completeNarrow.empty()
+               ? complete[cell]
+               : completeLeast + static_cast<int32_t>(completeNarrow[cell]);
+  }
   // the cost of the edge from -> to, NO_EDGE when there is none: from the
   // matrix or the table, directly from a node's list when it holds every
   // other node, else by binary search in the list
@@ -46,9 +67,17 @@ struct ArcCosts {
   // visit(y, cost) for every edge x -> y, by increasing y
   template <typename Visit>
   void ForEachEdge(int32_t x, Visit&& visit) const {
+    const std::size_t first =
+        static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
+    if (!completeNarrow.empty()) {
+      const uint16_t* row = completeNarrow.data() + first;
+      for (int32_t y = 0; y < n; ++y) {
+        if (y != x) visit(y, completeLeast + static_cast<int32_t>(row[y]));
+      }
+      return;
+    }
     if (!complete.empty()) {
-      const int32_t* row =
-          complete.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
+      const int32_t* row = complete.data() + first;
       for (int32_t y = 0; y < n; ++y) {
         if (y != x) visit(y, row[y]);
       }
@@ -58,12 +87,26 @@ struct ArcCosts {
   }
   // the edges out of x
   int64_t EdgeCount(int32_t x) const {
-    return complete.empty() ? static_cast<int64_t>(graph[x].size()) : n - 1;
+    return IsComplete() ? n - 1 : static_cast<int64_t>(graph[x].size());
   }
-  // as Find, with MISSING_LINK for a missing pair
+  // as Find, with MISSING_LINK for a missing pair; a complete graph's
+  // matrix is read in place
   Cost LinkCost(int32_t from, int32_t to) const {
+    if (IsComplete() && from != to) return MatrixCost(from, to);
     const Cost cost = Find(from, to);
     return cost == NO_EDGE ? MISSING_LINK : cost;
+  }
+  // asks the memory for the cost of from -> to ahead of its look-up: a
+  // complete graph's matrix is far larger than the caches
+  void Prefetch(int32_t from, int32_t to) const {
+    const std::size_t cell =
+        static_cast<std::size_t>(from) * static_cast<std::size_t>(n) +
+        static_cast<std::size_t>(to);
+    if (!completeNarrow.empty()) {
+      __builtin_prefetch(completeNarrow.data() + cell);
+    } else if (!complete.empty()) {
+      __builtin_prefetch(complete.data() + cell);
+    }
   }
 };
 
@@ -73,7 +116,8 @@ ArcCosts MakeArcCosts(CostGraph graph);
 // The links of `edges` on n >= 2 nodes as a matrix when they join every
 // node to every other (self-edges and ends outside 0 .. n-1 take no part, of
 // repeated pairs the cheapest counts); none otherwise. Four bytes a pair
-// and a bit a pair while it is made: half of what lists take.
+// (two when the costs of the links span less than 2^16) and a bit a pair
+// while it is made: half of what lists take, or less.
 std::optional<ArcCosts> CompleteArcCosts(int32_t n, std::span<const Edge> edges);
 
 // Per node, the CANDIDATE_COUNT other ends of its edges in one direction

@@ -147,7 +147,7 @@ std::vector<int32_t> ImprovePathTraced(
   Tour tour;
   // on a complete graph the exchanges join any two nodes, so most move long
   // segments: blocks of about sqrt(n) nodes; elsewhere most are short
-  if (!arcs.complete.empty()) tour.blocking = Tour::Blocking::kRoot;
+  if (arcs.IsComplete()) tour.blocking = Tour::Blocking::kRoot;
   SetTour(tour, arcs, *precedences, PathOrder(successor));
   bool repaired = false;
   if (tour.brokenPrecedences > 0) {

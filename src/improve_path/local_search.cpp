@@ -82,6 +82,17 @@ bool ImproveFrom(Search& search, int32_t t1) {
 
   const int32_t s = next(t1);
   const Cost removedFirst = linkOut(t1);
+  // the exchanges whose first two steps gain, in the order they are tried;
+  // their closing links are asked for all at once before any is weighed, so
+  // that on a complete graph's matrix the reads overlap
+  struct Open {
+    int32_t e2;
+    int32_t e3;
+    int32_t g;
+    Cost gainSecond;
+  };
+  Open open[CANDIDATE_COUNT * CANDIDATE_COUNT];
+  int32_t openCount = 0;
   const Entry* firstList = near.begin(t1);
   for (int32_t k = 0; k < near.count[t1]; ++k) {
     const int32_t f = firstList[k].rightNode;
@@ -97,15 +108,25 @@ bool ImproveFrom(Search& search, int32_t t1) {
       if (gainSecond + slack <= 0) continue;
       if (distance(s, g) <= distanceF) continue;
       const int32_t e3 = previous(g);
-      const Cost closing =
-          kBackward ? arcs.LinkCost(s, e3) : arcs.LinkCost(e3, s);
-      const Cost gain = gainSecond + linkOut(e3) - closing;
-      if (gain + slack <= 0) continue;
-      // the tails of the three removed links in the forward direction
-      const Exchange exchange =
-          kBackward ? Exchange{s, g, f} : Exchange{t1, e2, e3};
-      if (TryExchange(search, exchange, gain)) return true;
+      if (kBackward) {
+        arcs.Prefetch(s, e3);
+      } else {
+        arcs.Prefetch(e3, s);
+      }
+      open[openCount++] = Open{e2, e3, g, gainSecond};
     }
+  }
+  for (int32_t i = 0; i < openCount; ++i) {
+    const Open& step = open[i];
+    const Cost closing =
+        kBackward ? arcs.LinkCost(s, step.e3) : arcs.LinkCost(step.e3, s);
+    const Cost gain = step.gainSecond + linkOut(step.e3) - closing;
+    if (gain + slack <= 0) continue;
+    // the tails of the three removed links in the forward direction
+    const int32_t f = next(step.e2);
+    const Exchange exchange = kBackward ? Exchange{s, step.g, f}
+                                        : Exchange{t1, step.e2, step.e3};
+    if (TryExchange(search, exchange, gain)) return true;
   }
   return false;
 }

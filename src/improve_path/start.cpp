@@ -18,37 +18,40 @@ namespace graphopt {
 namespace {
 
 // A complete graph's costs as the rows of the dense assignment search: row
-// x's entry y is the cost of x -> y, and x -> x reads as `selfCost`, so dear
+// x's entry y is the cost of x -> y (the matrix's cell plus `offset`, of
+// the int32 or the narrow form), and x -> x reads as `selfCost`, so dear
 // that no least-cost assignment uses it.
+template <typename Cell>
 class CompleteRows {
  public:
   class Row {
    public:
-    Row(const int32_t* costs, int32_t self, int64_t selfCost)
-        : costs_(costs), self_(self), selfCost_(selfCost) {}
+    Row(const Cell* costs, int64_t offset, int32_t self, int64_t selfCost)
+        : costs_(costs), offset_(offset), self_(self), selfCost_(selfCost) {}
     int64_t operator[](int32_t column) const {
-      return column == self_ ? selfCost_ : int64_t{costs_[column]};
+      return column == self_ ? selfCost_ : offset_ + int64_t{costs_[column]};
     }
 
    private:
-    const int32_t* costs_;
+    const Cell* costs_;
+    int64_t offset_;
     int32_t self_;
     int64_t selfCost_;
   };
 
-  CompleteRows(const ArcCosts& arcs, int64_t selfCost)
-      : arcs_(arcs), selfCost_(selfCost) {}
-  int32_t Rows() const { return arcs_.n; }
-  int32_t Columns() const { return arcs_.n; }
+  CompleteRows(const Cell* matrix, int64_t offset, int32_t n, int64_t selfCost)
+      : matrix_(matrix), offset_(offset), n_(n), selfCost_(selfCost) {}
+  int32_t Rows() const { return n_; }
+  int32_t Columns() const { return n_; }
   Row RowOf(int32_t row) const {
-    return Row(arcs_.complete.data() + static_cast<std::size_t>(row) *
-                                           static_cast<std::size_t>(arcs_.n),
-               row, selfCost_);
+    return Row(matrix_ + static_cast<std::size_t>(row) *
+                             static_cast<std::size_t>(n_),
+               offset_, row, selfCost_);
   }
   template <typename Visit>
   void ForEachEntry(int32_t row, Visit&& visit) const {
     const Row entries = RowOf(row);
-    for (int32_t column = 0; column < arcs_.n; ++column) {
+    for (int32_t column = 0; column < n_; ++column) {
       visit(column, entries[column]);
     }
   }
@@ -57,31 +60,41 @@ class CompleteRows {
   }
 
  private:
-  const ArcCosts& arcs_;
+  const Cell* matrix_;
+  int64_t offset_;
+  int32_t n_;
   int64_t selfCost_;
 };
 
 // The assignment of a complete graph by the dense shortest augmenting path
-// search over its matrix, read in place. Every assignment that uses a self
-// link costs more than every one without: a self link costs
-// n * (largest - least) + |least| + 1, above what the other n - 1 links can
-// save. Returns false, leaving `assignment` empty, when that cost is too
-// large for the search's 64-bit arithmetic.
-bool AssignComplete(const ArcCosts& arcs, SuccessorAssignment& assignment) {
-  const int32_t n = arcs.n;
+// search over its matrix `matrix` (its cells plus `offset` being the
+// costs), read in place. Every assignment that uses a self link costs more
+// than every one without: a self link costs n * (largest - least) + |least|
+// + 1, above what the other n - 1 links can save. Returns false, leaving
+// `assignment` empty, when that cost is too large for the search's 64-bit
+// arithmetic.
+template <typename Cell>
+bool AssignComplete(int32_t n, const std::vector<Cell>& matrix, int64_t offset,
+                    SuccessorAssignment& assignment) {
   int64_t least = 0;
   int64_t largest = 0;
-  for (std::size_t k = 0; k < arcs.complete.size(); ++k) {
-    const int64_t cost = arcs.complete[k];
-    least = std::min(least, cost);
-    largest = std::max(largest, cost);
+  for (int32_t x = 0; x < n; ++x) {
+    const Cell* row =
+        matrix.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(n);
+    for (int32_t y = 0; y < n; ++y) {
+      if (y == x) continue;
+      const int64_t cost = offset + int64_t{row[y]};
+      least = std::min(least, cost);
+      largest = std::max(largest, cost);
+    }
   }
   // both within 2^31 and n < 2^31: at most 2^63 - 2^32 + 2^31 + 1
   const uint64_t selfCost = static_cast<uint64_t>(n) *
                                 static_cast<uint64_t>(largest - least) +
                             static_cast<uint64_t>(-least) + 1;
   if (!NarrowWorkFits(selfCost, n)) return false;
-  const CompleteRows rows(arcs, static_cast<int64_t>(selfCost));
+  const CompleteRows<Cell> rows(matrix.data(), offset, n,
+                                static_cast<int64_t>(selfCost));
   AssignmentState<int64_t> state(n, n);
   DenseSearch search;
   if (!AssignShorterSide(rows, state, search)) return false;
@@ -99,13 +112,20 @@ bool AssignComplete(const ArcCosts& arcs, SuccessorAssignment& assignment) {
   return true;
 }
 
+bool AssignComplete(const ArcCosts& arcs, SuccessorAssignment& assignment) {
+  return arcs.completeNarrow.empty()
+             ? AssignComplete(arcs.n, arcs.complete, 0, assignment)
+             : AssignComplete(arcs.n, arcs.completeNarrow, arcs.completeLeast,
+                              assignment);
+}
+
 }  // namespace
 
 SuccessorAssignment LeastCostAssignment(const ArcCosts& arcs,
                                         std::span<const Edge> sameEdges) {
   const int32_t n = arcs.n;
   SuccessorAssignment assignment;
-  if (!arcs.complete.empty()) {
+  if (arcs.IsComplete()) {
     if (AssignComplete(arcs, assignment)) return assignment;
     assignment = SuccessorAssignment{};
   }

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "cost_graph/cost_graph.h"
@@ -365,6 +367,83 @@ TEST(CompleteArcCosts, AgreesWithTheListsAndNeedsEveryPair) {
       return edge.leftNode == x && edge.rightNode == y;
     });
     EXPECT_FALSE(graphopt::CompleteArcCosts(n, edges).has_value());
+  }
+}
+
+// Costs of a span that fits 16 bits are kept as their excess over the least
+// one, at the bottom, the middle and the top of the int32 range; every
+// look-up (Find, LinkCost, ForEachEdge) and the assignment over the matrix
+// equal those of the same costs as an int32 matrix. One more unit of span
+// keeps the int32 form.
+TEST(CompleteArcCosts, NarrowFormAnswersAsTheInt32Matrix) {
+  std::mt19937 random(16);
+  constexpr int64_t kLowest = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
+  for (const int64_t least : {kLowest, int64_t{-300}, kHighest - 65535}) {
+    for (const int64_t span : {int64_t{0}, int64_t{65535}, int64_t{65536}}) {
+      if (least + span > kHighest) continue;
+      const int32_t n = Uniform(random, 2, 24);
+      std::vector<Edge> edges;
+      const auto cost = [&] {
+        return static_cast<int32_t>(
+            least + std::uniform_int_distribution<int64_t>(0, span)(random));
+      };
+      for (int32_t x = 0; x < n; ++x) {
+        for (int32_t y = 0; y < n; ++y) {
+          edges.push_back(Edge{x, y, cost()});
+          if (Uniform(random, 0, 2) == 0) edges.push_back(Edge{x, y, cost()});
+        }
+      }
+      // both ends of the span present, one of them on a self-edge only
+      edges.push_back(Edge{0, 1, static_cast<int32_t>(least)});
+      edges.push_back(Edge{1, 0, static_cast<int32_t>(least + span)});
+      edges.push_back(Edge{1, 1, static_cast<int32_t>(least)});
+      std::shuffle(edges.begin(), edges.end(), random);
+      const std::optional<ArcCosts> matrix =
+          graphopt::CompleteArcCosts(n, edges);
+      ASSERT_TRUE(matrix.has_value());
+      EXPECT_TRUE(matrix->IsComplete());
+      EXPECT_EQ(matrix->completeNarrow.empty(), span > 65535);
+      EXPECT_EQ(matrix->complete.empty(), span <= 65535);
+      // the same costs as an int32 matrix, from the lists
+      std::optional<CostGraph> graph =
+          graphopt::BuildCostGraph(n, edges, graphopt::SelfEdges::kIgnore);
+      ASSERT_TRUE(graph.has_value());
+      const ArcCosts lists = graphopt::MakeArcCosts(std::move(*graph));
+      ArcCosts wide;
+      wide.n = n;
+      wide.complete.assign(static_cast<std::size_t>(n) * n, 0);
+      for (int32_t x = 0; x < n; ++x) {
+        for (int32_t y = 0; y < n; ++y) {
+          if (y != x) {
+            wide.complete[static_cast<std::size_t>(x) * n + y] =
+                static_cast<int32_t>(lists.Find(x, y));
+          }
+        }
+      }
+      for (int32_t x = 0; x < n; ++x) {
+        std::vector<std::pair<int32_t, int32_t>> seen;
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        matrix->ForEachEdge(x, [&](int32_t y, int32_t c) {
+          seen.emplace_back(y, c);
+        });
+        wide.ForEachEdge(x, [&](int32_t y, int32_t c) {
+          expected.emplace_back(y, c);
+        });
+        EXPECT_EQ(seen, expected);
+        for (int32_t y = 0; y < n; ++y) {
+          EXPECT_EQ(matrix->Find(x, y), wide.Find(x, y));
+          EXPECT_EQ(matrix->LinkCost(x, y), wide.LinkCost(x, y));
+        }
+      }
+      const graphopt::SuccessorAssignment assignment =
+          graphopt::LeastCostAssignment(*matrix, {});
+      const graphopt::SuccessorAssignment reference =
+          graphopt::LeastCostAssignment(wide, {});
+      EXPECT_EQ(assignment.successor, reference.successor);
+      EXPECT_EQ(assignment.leftPotential, reference.leftPotential);
+      EXPECT_EQ(assignment.rightPotential, reference.rightPotential);
+    }
   }
 }
 
