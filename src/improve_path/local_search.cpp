@@ -90,6 +90,8 @@ bool ImproveFrom(Search& search, int32_t t1) {
     int32_t e3;
     int32_t g;
     Cost gainSecond;
+    int32_t first;   // the cost of the link to (backward: from) f
+    int32_t second;  // the cost of the link to (backward: from) g
   };
   Open open[CANDIDATE_COUNT * CANDIDATE_COUNT];
   int32_t openCount = 0;
@@ -113,7 +115,8 @@ bool ImproveFrom(Search& search, int32_t t1) {
       } else {
         arcs.Prefetch(e3, s);
       }
-      open[openCount++] = Open{e2, e3, g, gainSecond};
+      open[openCount++] = Open{e2, e3, g, gainSecond, firstList[k].cost,
+                               secondList[l].cost};
     }
   }
   for (int32_t i = 0; i < openCount; ++i) {
@@ -126,7 +129,13 @@ bool ImproveFrom(Search& search, int32_t t1) {
     const int32_t f = next(step.e2);
     const Exchange exchange = kBackward ? Exchange{s, step.g, f}
                                         : Exchange{t1, step.e2, step.e3};
-    if (TryExchange(search, exchange, gain)) return true;
+    // the new links t1 -> f, e2 -> g and e3 -> s, as the exchange's
+    // a -> after b, b -> after c and c -> after a (backward: the closing
+    // link, g -> e2 and f -> t1)
+    const AddedLinks added =
+        kBackward ? AddedLinks{closing, step.second, step.first}
+                  : AddedLinks{step.first, step.second, closing};
+    if (TryExchange(search, exchange, gain, added)) return true;
   }
   return false;
 }
@@ -336,7 +345,8 @@ int32_t RingQueue::Pop() {
   return x;
 }
 
-bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain) {
+bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain,
+                 const AddedLinks& added) {
   Tour& tour = search.tour;
   // more than four broken outweigh every change of three links, and a
   // tour without broken precedences can have them only broken
@@ -345,7 +355,7 @@ bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain) {
       PrecedenceChange(tour, search.precedences, exchange, kCap);
   const int64_t weighed = std::clamp<int64_t>(change, -kCap, kCap);
   if (linkGain - MISSING_LINK * weighed <= 0) return false;
-  ApplyExchange(tour, search.arcs, exchange, change, search.journal);
+  ApplyExchange(tour, exchange, change, added, search.journal);
   for (const int32_t x : {exchange.a, exchange.b, exchange.c}) {
     search.queue.Push(x);
     search.queue.Push(tour.Successor(x));

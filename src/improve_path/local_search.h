@@ -53,9 +53,10 @@ struct Search {
                          // (chains.h): without precedences only
 };
 
-// Applies `exchange` when it makes the tour's score better, and queues the
-// ends of its links; returns whether it did.
-bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain);
+// Applies `exchange`, whose new links cost `added`, when it makes the tour's
+// score better, and queues the ends of its links; returns whether it did.
+bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain,
+                 const AddedLinks& added);
 
 // Descends from the queued nodes until none finds an improving exchange.
 void DescendFromQueue(Search& search);

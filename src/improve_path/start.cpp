@@ -178,6 +178,10 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
   // that is not read from a list
   std::vector<Cost> linkOut(static_cast<std::size_t>(n));
   for (int32_t x = 0; x < n; ++x) linkOut[x] = arcs.LinkCost(x, successor[x]);
+  // per node: the cost of the link into it, so that the scan of a row
+  // reads it in the row's order
+  std::vector<Cost> linkIn(static_cast<std::size_t>(n));
+  for (int32_t x = 0; x < n; ++x) linkIn[successor[x]] = linkOut[x];
   const bool potentials = !leftPotential.empty();
   std::vector<Cost> leastIn(static_cast<std::size_t>(n), MISSING_LINK);
   for (int32_t x = 0; x < n; ++x) {
@@ -216,14 +220,14 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
       const Cost enterANext = leastIn[aNext];
       arcs.ForEachEdge(a, [&](int32_t bNext, int32_t cost) {
         if (cycleOf[bNext] == id) return;
-        const int32_t b = predecessor[bNext];
         // each term is an int32 cost or MISSING_LINK; the link b -> aNext
         // costs at least the least edge into aNext, so a merge bounded
         // below by that cannot beat the best one is not looked up
-        const Cost unchanged = cost - removedA - linkOut[b];
+        const Cost unchanged = cost - removedA - linkIn[bNext];
         if (bestA != UNMATCHED && unchanged + enterANext >= bestChange) {
           return;
         }
+        const int32_t b = predecessor[bNext];
         // an edge b -> aNext costs at least the sum of their potentials
         // (each within 2^60), a missing link MISSING_LINK
         if (bestA != UNMATCHED && potentials &&
@@ -261,6 +265,8 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
     predecessor[aNext] = bestB;
     linkOut[bestA] = arcs.LinkCost(bestA, bNext);
     linkOut[bestB] = arcs.LinkCost(bestB, aNext);
+    linkIn[bNext] = linkOut[bestA];
+    linkIn[aNext] = linkOut[bestB];
     smallest.push({cycleSize[into], into});
     --cycles;
     ++merges;

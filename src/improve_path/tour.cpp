@@ -546,6 +546,13 @@ void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
                  arcs.LinkCost(exchange.c, afterA), journal);
 }
 
+void ApplyExchange(Tour& tour, const Exchange& exchange,
+                   int64_t precedenceChange, const AddedLinks& added,
+                   Journal& journal) {
+  ApplyWithCosts(tour, exchange, precedenceChange, added.fromA, added.fromB,
+                 added.fromC, journal);
+}
+
 void TakeBack(Tour& tour, const ArcCosts&, Journal& journal) {
   const bool recording = journal.recording;
   journal.recording = false;

@@ -173,6 +173,21 @@ struct Journal {
 void ApplyExchange(Tour& tour, const ArcCosts& arcs, const Exchange& exchange,
                    int64_t precedenceChange, Journal& journal);
 
+// The costs of the three links an exchange (a, b, c) brings in, each an
+// edge's cost or MISSING_LINK: a -> the node after b, b -> the node after c
+// and c -> the node after a.
+struct AddedLinks {
+  Cost fromA;
+  Cost fromB;
+  Cost fromC;
+};
+
+// ApplyExchange with the costs of the new links known to the caller (the
+// ones ArcCosts gives): no look-up.
+void ApplyExchange(Tour& tour, const Exchange& exchange,
+                   int64_t precedenceChange, const AddedLinks& added,
+                   Journal& journal);
+
 // Takes back the journal's moves, the last one first, and clears it; the
 // tour is then exactly as before the first of them (its links at the costs
 // the journal kept, without a look-up).
