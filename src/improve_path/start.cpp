@@ -202,6 +202,12 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
       smallest.pop();
     }
   };
+  struct OpenMerge {
+    int32_t b;
+    Cost unchanged;
+  };
+  std::vector<OpenMerge> open;
+  open.reserve(static_cast<std::size_t>(n));
   int64_t merges = 0;
   while (cycles > 1) {
     popStale();
@@ -218,6 +224,11 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
       const int32_t aNext = successor[a];
       const Cost removedA = linkOut[a];
       const Cost enterANext = leastIn[aNext];
+      // the merges at a that the bounds leave, their links b -> aNext asked
+      // for together; the bounds only tighten as the best merge improves,
+      // so weighing these in order below with the bounds of the moment
+      // picks what weighing every edge in order would
+      open.clear();
       arcs.ForEachEdge(a, [&](int32_t bNext, int32_t cost) {
         if (cycleOf[bNext] == id) return;
         // each term is an int32 cost or MISSING_LINK; the link b -> aNext
@@ -228,13 +239,22 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
           return;
         }
         const int32_t b = predecessor[bNext];
+        arcs.Prefetch(b, aNext);
+        open.push_back(OpenMerge{b, unchanged});
+      });
+      for (const OpenMerge& merge : open) {
+        const int32_t b = merge.b;
+        const Cost unchanged = merge.unchanged;
+        if (bestA != UNMATCHED && unchanged + enterANext >= bestChange) {
+          continue;
+        }
         // an edge b -> aNext costs at least the sum of their potentials
         // (each within 2^60), a missing link MISSING_LINK
         if (bestA != UNMATCHED && potentials &&
             unchanged + std::min(leftPotential[b] + rightPotential[aNext],
                                  MISSING_LINK) >=
                 bestChange) {
-          return;
+          continue;
         }
         const Cost change = unchanged + arcs.LinkCost(b, aNext);
         if (bestA == UNMATCHED || change < bestChange) {
@@ -242,7 +262,7 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
           bestB = b;
           bestChange = change;
         }
-      });
+      }
       a = aNext;
     } while (a != cycleNode[id]);
     if (bestA == UNMATCHED) {
