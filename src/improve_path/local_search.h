@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The search of the path improvement: a descent by segment exchanges found
 // along the candidate lists (on sparse graphs also by chains of them,
-// chains.h), kicks that reorder three short segments, and the iterated
+// chains.h), kicks that reorder three short segments (on large sparse
+// graphs three segments cut by two splitting pairs), and the iterated
 // local search that alternates them and stops on stagnation.
 // It runs on any tour, valid or not: missing links and broken precedences
 // count before cost (see Score), so the same search mends a tour and then
