@@ -465,6 +465,18 @@ Registry Families() {
                    instance == "atsp_ftv170" && effort <= 50);
     }
   }
+  // the effort on sparse graphs of other sizes and degrees
+  for (const int32_t n : {3000, 30000}) {
+    for (const int32_t degree : {4, 8, 16}) {
+      const std::string instance = "sparse_n=" + std::to_string(n) +
+                                   "_degree=" + std::to_string(degree);
+      for (const int32_t effort : {0, 12, 50, 200}) {
+        registry.Add({"effort/" + instance + "/effort=" + std::to_string(effort),
+                      [=] { return Sparse(n, degree); }, effort},
+                     false);
+      }
+    }
+  }
   Case huge{"huge/ftv33/effort=" + std::to_string(INT32_MAX),
             [] { return Atsp("ftv33"); }, INT32_MAX};
   huge.inChild = true;

@@ -31,6 +31,11 @@ constexpr int32_t COMPLETE_MATRIX_NODES = 1024;
 // The seed of the kicks' generator: every call draws the same sequence.
 constexpr uint32_t KICK_SEED = 0x9e3779b9u;
 
+// Above this many nodes, sparse graphs without precedences are kicked by
+// double bridges of splitting pairs (see BridgeKick): there the kicks of
+// short segments hardly ever find four new links that are edges.
+constexpr int32_t BRIDGE_KICK_NODES = 2000;
+
 bool IsPermutation(const std::vector<int32_t>& successor, int32_t n) {
   if (successor.size() != static_cast<std::size_t>(n)) return false;
   std::vector<char> seen(static_cast<std::size_t>(n), 0);
@@ -176,6 +181,7 @@ std::vector<int32_t> ImprovePathTraced(
   // segments find their places, and chains in every descent would cost many
   // times the time); the precedences' change is not part of a chain's gain
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
+  search.bridges = search.chains && n > BRIDGE_KICK_NODES;
   const std::vector<int32_t> startOrder =
       search.chains ? tour.Order() : std::vector<int32_t>();
   Descend(search);
@@ -223,7 +229,9 @@ std::vector<int32_t> ImprovePathTraced(
   }
   if (tour.score().infeasible == 0) {
     const SearchCounts more = IteratedLocalSearch(
-        search, SearchLimits{KickCount(effort, n), StagnationKicks(n)}, random);
+        search, SearchLimits{KickCount(effort, n), StagnationKicks(n),
+                             BridgeKickCount(effort, n)},
+        random);
     counts.kicks += more.kicks;
     counts.accepted += more.accepted;
   }

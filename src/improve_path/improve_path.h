@@ -25,6 +25,14 @@ inline int64_t KickCount(int32_t effort, int32_t n) {
   return int64_t{effort} * std::max<int64_t>(n, KICKS_PER_EFFORT_AT_LEAST);
 }
 
+// The most of those kicks that are double bridges of splitting pairs (on
+// sparse graphs without precedences, see BridgeKick), each followed by a
+// descent with chains of exchanges: effort * n / BRIDGE_KICK_DIVISOR.
+inline constexpr int64_t BRIDGE_KICK_DIVISOR = 512;
+inline int64_t BridgeKickCount(int32_t effort, int32_t n) {
+  return int64_t{effort} * n / BRIDGE_KICK_DIVISOR;
+}
+
 // Kicks in a row without a better tour after which the search ends, at any
 // effort: STAGNATION_KICKS_PER_NODE * max(n, 256).
 inline constexpr int64_t STAGNATION_KICKS_PER_NODE = 20;

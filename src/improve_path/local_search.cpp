@@ -188,6 +188,95 @@ bool ReorderKick(Search& search, std::mt19937& random) {
   return false;
 }
 
+// Whether (x, u) splits the tour: x -> u and pred(u) -> succ(x) are edges
+// (the first one is, being a candidate) that are not links of the tour.
+bool Splits(const Search& search, int32_t x, int32_t u) {
+  const Tour& tour = search.tour;
+  const int32_t s = tour.Successor(x);
+  const int32_t e = tour.Predecessor(u);
+  if (u == s || u == x || e == s) return false;
+  return search.arcs.Find(e, s) != NO_EDGE;
+}
+
+void AddSplit(Search& search, int32_t x, int32_t u) {
+  if (!Splits(search, x, u)) return;
+  for (const auto& pair : search.splits) {
+    if (pair.first == x && pair.second == u) return;
+  }
+  search.splits.emplace_back(x, u);
+}
+
+// A double bridge of two splitting pairs: the pair (p, f) cuts the tour
+// into s .. endC and f .. p (s after p, endC before f), and a pair (x, u)
+// with x in the first cycle before endC and u in the second after f joins
+// them again: B = s .. x, C = after x .. endC, D = f .. before u become
+// D, C, B, and the four new links p -> f, endC -> s, x -> u and
+// pred(u) -> succ(x) are edges. Of the bridges with a random first pair,
+// the one that loses least is taken.
+bool BridgeKickFound(Search& search, std::mt19937& random, Cost& announced) {
+  const Tour& tour = search.tour;
+  const ArcCosts& arcs = search.arcs;
+  const int32_t n = tour.n;
+  if (!search.splitsBuilt) {
+    search.splitsBuilt = true;
+    for (int32_t x = 0; x < n; ++x) {
+      for (int32_t k = 0; k < search.nearSuccessors.count[x]; ++k) {
+        AddSplit(search, x, search.nearSuccessors.begin(x)[k].rightNode);
+      }
+    }
+  }
+  std::vector<std::pair<int32_t, int32_t>>& splits = search.splits;
+  // drop the pairs that no longer split
+  for (std::size_t k = 0; k < splits.size();) {
+    if (Splits(search, splits[k].first, splits[k].second)) {
+      ++k;
+    } else {
+      splits[k] = splits.back();
+      splits.pop_back();
+    }
+  }
+  if (splits.size() < 2) return false;
+  const auto [pick, pickU] =
+      splits[static_cast<std::size_t>(Draw(random, static_cast<int32_t>(splits.size())))];
+  bool found = false;
+  Cost chosenGain = 0;
+  int32_t seen = 0;
+  Exchange first{};
+  Exchange second{};
+  const auto consider = [&](int32_t p, int32_t f, int32_t x, int32_t u) {
+    const int32_t s = tour.Successor(p);
+    const int32_t endC = tour.Predecessor(f);
+    const int32_t distanceEndC = tour.Distance(s, endC);
+    const int32_t distanceX = tour.Distance(s, x);
+    if (distanceEndC < 1 || distanceX >= distanceEndC) return;
+    const int32_t distanceU = tour.Distance(f, u);
+    const int32_t distanceP = tour.Distance(f, p);
+    if (distanceU < 1 || distanceU > distanceP) return;
+    const int32_t endD = tour.Predecessor(u);
+    const int32_t firstC = tour.Successor(x);
+    const Cost gain = tour.linkCost[p] + tour.linkCost[x] +
+                      tour.linkCost[endC] + tour.linkCost[endD] -
+                      arcs.Find(p, f) - arcs.Find(endC, s) - arcs.Find(x, u) -
+                      arcs.Find(endD, firstC);
+    if (seen < std::numeric_limits<int32_t>::max()) ++seen;
+    if (found && Draw(random, seen) != 0) return;
+    found = true;
+    chosenGain = gain;
+    first = Exchange{p, x, endD};   // p C D B
+    second = Exchange{p, endC, endD};  // p D C B
+  };
+  for (const auto& [x, u] : splits) {
+    if (x == pick && u == pickU) continue;
+    consider(pick, pickU, x, u);
+    consider(x, u, pick, pickU);
+  }
+  if (!found) return false;
+  Force(search, first);
+  Force(search, second);
+  announced = chosenGain;
+  return true;
+}
+
 // An exchange near a random node t1 along the candidate lists, whatever it
 // costs: with s after t1, the segment from s to before f (a candidate of t1
 // at most KICK_WINDOW nodes after s) and the one from f to before g (a
@@ -314,6 +403,11 @@ bool Kick(Search& search, std::mt19937& random) {
   // a kick that breaks precedences on a tour that keeps them is taken back
   // at once: the descent would rarely mend them at a price worth paying
   const int64_t broken = search.tour.brokenPrecedences;
+  Cost gain = 0;
+  if (search.bridges && BridgeKick(search, random, gain)) {
+    ++search.bridgeKicks;
+    return true;
+  }
   for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
     if (!ReorderKick(search, random) && !GuidedKick(search, random) &&
         !GapKick(search, random)) {
@@ -343,6 +437,23 @@ int32_t RingQueue::Pop() {
   --size_;
   queued_[x] = 0;
   return x;
+}
+
+bool BridgeKick(Search& search, std::mt19937& random, Cost& gain) {
+  return BridgeKickFound(search, random, gain);
+}
+
+void NoteSplits(Search& search, int32_t t) {
+  const Tour& tour = search.tour;
+  // pairs (t, u): the link out of t is the one pred(u) -> succ(t) replaces
+  for (int32_t k = 0; k < search.nearSuccessors.count[t]; ++k) {
+    AddSplit(search, t, search.nearSuccessors.begin(t)[k].rightNode);
+  }
+  // pairs (x, h), h after t: the link into h is the one x -> h replaces
+  const int32_t h = tour.Successor(t);
+  for (int32_t k = 0; k < search.nearPredecessors.count[h]; ++k) {
+    AddSplit(search, search.nearPredecessors.begin(h)[k].rightNode, h);
+  }
 }
 
 bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain,
@@ -412,7 +523,12 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
     search.journal.moves.clear();
     search.journal.recording = true;
     const int64_t missingBefore = tour.missingLinks;
+    const bool bridging = search.bridges;
+    if (bridging && counts.bridges >= limits.bridges) search.bridges = false;
+    const int64_t bridgeKicks = search.bridgeKicks;
     const bool kicked = Kick(search, random);
+    counts.bridges += search.bridgeKicks - bridgeKicks;
+    search.bridges = bridging;
     failedKicks = valid && !kicked ? failedKicks + 1 : 0;
     if (kicked) {
       ++counts.kicks;
@@ -434,6 +550,14 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
                 : after.infeasible <= before.infeasible;
       if (keep) {
         ++counts.accepted;
+        if (search.bridges && search.splitsBuilt) {
+          for (const Journal::Move& move : search.journal.moves) {
+            for (const int32_t t :
+                 {move.exchange.a, move.exchange.b, move.exchange.c}) {
+              NoteSplits(search, t);
+            }
+          }
+        }
       } else {
         TakeBack(tour, search.arcs, search.journal);
       }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The search of the path improvement: a descent by segment exchanges found
 // along the candidate lists (on sparse graphs also by chains of them,
-// chains.h), kicks that reorder three short segments, and the iterated
+// chains.h), kicks that reorder three short segments (on large sparse
+// graphs three segments cut by two splitting pairs), and the iterated
 // local search that alternates them and stops on stagnation.
 // It runs on any tour, valid or not: missing links and broken precedences
 // count before cost (see Score), so the same search mends a tour and then
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "improve_path/arc_costs.h"
@@ -51,7 +53,28 @@ struct Search {
   int64_t moves = 0;     // exchanges applied by the descent
   bool chains = false;   // whether the descent tries chains of exchanges
                          // (chains.h): without precedences only
+  // The splitting links of the tour, for the bridge kick (sparse graphs
+  // without precedences and above a few thousand nodes): pairs (x, u), u a
+  // candidate of x, where pred(u) -> succ(x) is an edge too, so that the two
+  // links x -> u and pred(u) -> succ(x) cut the tour into two cycles. Kept
+  // up to date with the links kicks bring in; a pair that no longer splits
+  // is dropped when met.
+  bool bridges = false;
+  bool splitsBuilt = false;
+  int64_t bridgeKicks = 0;  // bridge kicks applied
+  std::vector<std::pair<int32_t, int32_t>> splits{};
 };
+
+// A double bridge of two splitting pairs of `search.splits` (built from the
+// whole tour at the first call): B, C, D after a node p become D, C, B, all
+// four new links edges, the first pair random and the second a random one
+// that fits. Applied (in the journal when that records) with the ends of its
+// links queued, and `gain` set to the removed links' cost minus the added
+// ones' (missing links at MISSING_LINK); false when no bridge fits.
+bool BridgeKick(Search& search, std::mt19937& random, Cost& gain);
+
+// Adds to `search.splits` the splitting pairs that use the link out of t.
+void NoteSplits(Search& search, int32_t t);
 
 // Applies `exchange`, whose new links cost `added`, when it makes the tour's
 // score better, and queues the ends of its links; returns whether it did.
@@ -70,12 +93,14 @@ struct SearchLimits {
   int64_t kicks = 0;       // the most kicks tried once the tour is valid
   int64_t stagnation = 0;  // kicks in a row without a better tour after
                            // which the search ends
+  int64_t bridges = 0;     // the most bridge kicks (when search.bridges)
 };
 
 // What the iterated local search did.
 struct SearchCounts {
   int64_t kicks = 0;     // kicks applied
   int64_t accepted = 0;  // of those, kept
+  int64_t bridges = 0;   // of the kicks, bridges
 };
 
 // The iterated local search from a local optimum: kick, descend from the

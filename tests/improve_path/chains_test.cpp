@@ -221,4 +221,48 @@ TEST(Chains, TakenBackRestoreTheTour) {
   EXPECT_GT(applied, 0);
 }
 
+// Bridge kicks, white-box: each changes the tour by the gain it announces
+// and leaves a consistent tour; a run of them taken back restores the tour
+// exactly.
+TEST(BridgeKick, GainsWhatItAnnouncesAndIsTakenBack) {
+  std::mt19937 random(14);
+  int64_t kicks = 0;
+  for (int trial = 0; trial < 80; ++trial) {
+    const int32_t n = Uniform(random, 8, 200);
+    Problem problem = MakeProblem(random, n, Uniform(random, 2, 12));
+    graphopt::Search search{problem.arcs,
+                            problem.successors,
+                            problem.predecessors,
+                            problem.none,
+                            problem.tour,
+                            graphopt::RingQueue(n)};
+    search.chains = true;
+    search.bridges = true;
+    std::mt19937 kickRandom(static_cast<uint32_t>(trial));
+    for (int round = 0; round < 3; ++round) {
+      const std::vector<int32_t> successors =
+          graphopt::SuccessorsOf(problem.tour);
+      const Cost total = Total(problem.tour);
+      search.journal.moves.clear();
+      search.journal.recording = true;
+      for (int k = 0; k < 4; ++k) {
+        const Cost before = Total(problem.tour);
+        Cost gain = 0;
+        if (!graphopt::BridgeKick(search, kickRandom, gain)) continue;
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " kick " << k);
+        EXPECT_EQ(before - Total(problem.tour), gain);
+        ExpectConsistent(problem.tour, problem.arcs, problem.none);
+        ++kicks;
+      }
+      graphopt::TakeBack(problem.tour, problem.arcs, search.journal);
+      search.journal.recording = false;
+      EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
+      EXPECT_EQ(Total(problem.tour), total);
+      ExpectConsistent(problem.tour, problem.arcs, problem.none);
+    }
+    search.queue.Clear();
+  }
+  EXPECT_GT(kicks, 50);
+}
+
 }  // namespace
