@@ -83,8 +83,10 @@ bool ImproveFrom(Search& search, int32_t t1) {
   const int32_t s = next(t1);
   const Cost removedFirst = linkOut(t1);
   // the exchanges whose first two steps gain, in the order they are tried;
-  // their closing links are asked for all at once before any is weighed, so
-  // that on a complete graph's matrix the reads overlap
+  // on a complete graph's matrix their closing links are asked for all at
+  // once before any is weighed, so that the reads overlap; elsewhere (lists
+  // and the small table) each is weighed as it is found, which stops at the
+  // first improving one. Both try the same exchanges in the same order.
   struct Open {
     int32_t e2;
     int32_t e3;
@@ -93,6 +95,24 @@ bool ImproveFrom(Search& search, int32_t t1) {
     int32_t first;   // the cost of the link to (backward: from) f
     int32_t second;  // the cost of the link to (backward: from) g
   };
+  const auto weigh = [&](const Open& step) {
+    const Cost closing =
+        kBackward ? arcs.LinkCost(s, step.e3) : arcs.LinkCost(step.e3, s);
+    const Cost gain = step.gainSecond + linkOut(step.e3) - closing;
+    if (gain + slack <= 0) return false;
+    // the tails of the three removed links in the forward direction
+    const int32_t f = next(step.e2);
+    const Exchange exchange = kBackward ? Exchange{s, step.g, f}
+                                        : Exchange{t1, step.e2, step.e3};
+    // the new links t1 -> f, e2 -> g and e3 -> s, as the exchange's
+    // a -> after b, b -> after c and c -> after a (backward: the closing
+    // link, g -> e2 and f -> t1)
+    const AddedLinks added =
+        kBackward ? AddedLinks{closing, step.second, step.first}
+                  : AddedLinks{step.first, step.second, closing};
+    return TryExchange(search, exchange, gain, added);
+  };
+  const bool batched = arcs.IsComplete();
   Open open[CANDIDATE_COUNT * CANDIDATE_COUNT];
   int32_t openCount = 0;
   const Entry* firstList = near.begin(t1);
@@ -110,32 +130,22 @@ bool ImproveFrom(Search& search, int32_t t1) {
       if (gainSecond + slack <= 0) continue;
       if (distance(s, g) <= distanceF) continue;
       const int32_t e3 = previous(g);
+      const Open step{e2, e3, g, gainSecond, firstList[k].cost,
+                      secondList[l].cost};
+      if (!batched) {
+        if (weigh(step)) return true;
+        continue;
+      }
       if (kBackward) {
         arcs.Prefetch(s, e3);
       } else {
         arcs.Prefetch(e3, s);
       }
-      open[openCount++] = Open{e2, e3, g, gainSecond, firstList[k].cost,
-                               secondList[l].cost};
+      open[openCount++] = step;
     }
   }
   for (int32_t i = 0; i < openCount; ++i) {
-    const Open& step = open[i];
-    const Cost closing =
-        kBackward ? arcs.LinkCost(s, step.e3) : arcs.LinkCost(step.e3, s);
-    const Cost gain = step.gainSecond + linkOut(step.e3) - closing;
-    if (gain + slack <= 0) continue;
-    // the tails of the three removed links in the forward direction
-    const int32_t f = next(step.e2);
-    const Exchange exchange = kBackward ? Exchange{s, step.g, f}
-                                        : Exchange{t1, step.e2, step.e3};
-    // the new links t1 -> f, e2 -> g and e3 -> s, as the exchange's
-    // a -> after b, b -> after c and c -> after a (backward: the closing
-    // link, g -> e2 and f -> t1)
-    const AddedLinks added =
-        kBackward ? AddedLinks{closing, step.second, step.first}
-                  : AddedLinks{step.first, step.second, closing};
-    if (TryExchange(search, exchange, gain, added)) return true;
+    if (weigh(open[i])) return true;
   }
   return false;
 }
