@@ -84,6 +84,23 @@ inline bool NarrowWorkFits(double largest, int32_t searchRows) {
   return largest <= DBL_MAX / factor;
 }
 
+// Runs `solve.template operator()<Work>()` with the work type of a `Cost`
+// problem: the narrower one (double, int64) when the scan's largest cost
+// magnitude leaves room for `searchRows` rows, else the wider one (long
+// double, Int128). Returns what `solve` returns.
+template <typename Cost, typename Scan, typename Solve>
+bool SolveInWorkType(const Scan& scan, int32_t searchRows, Solve&& solve) {
+  if constexpr (std::is_same_v<Cost, double>) {
+    return NarrowWorkFits(scan.largestFloat, searchRows)
+               ? solve.template operator()<double>()
+               : solve.template operator()<long double>();
+  } else {
+    return NarrowWorkFits(scan.largestInteger, searchRows)
+               ? solve.template operator()<int64_t>()
+               : solve.template operator()<Int128>();
+  }
+}
+
 }  // namespace graphopt
 
 #endif  // GRAPHOPT_ASSIGNMENT_ARITHMETIC_H

@@ -113,16 +113,9 @@ AssignmentOutcome SolveDenseAssignment(const DenseCostMatrix<Cost>& matrix,
   }
   const int32_t searchRows =
       matrix.rows < matrix.columns ? matrix.rows : matrix.columns;
-  bool solved = false;
-  if constexpr (std::is_same_v<Cost, double>) {
-    solved = NarrowWorkFits(scan.largestFloat, searchRows)
-                 ? SolveInOrder<double>(matrix, result)
-                 : SolveInOrder<long double>(matrix, result);
-  } else {
-    solved = NarrowWorkFits(scan.largestInteger, searchRows)
-                 ? SolveInOrder<int64_t>(matrix, result)
-                 : SolveInOrder<Int128>(matrix, result);
-  }
+  const bool solved = SolveInWorkType<Cost>(
+      scan, searchRows,
+      [&]<typename Work>() { return SolveInOrder<Work>(matrix, result); });
   return solved ? AssignmentOutcome::kSolved : AssignmentOutcome::kInfeasible;
 }
 

@@ -152,16 +152,10 @@ AssignmentOutcome SolveSparseAssignment(const SparseCostMatrix<Cost>& matrix,
   }
   const int32_t searchRows =
       matrix.rows < matrix.columns ? matrix.rows : matrix.columns;
-  bool solved = false;
-  if constexpr (std::is_same_v<Cost, double>) {
-    solved = NarrowWorkFits(scan.largestFloat, searchRows)
-                 ? SolveWith<double>(matrix, scan.entries, result)
-                 : SolveWith<long double>(matrix, scan.entries, result);
-  } else {
-    solved = NarrowWorkFits(scan.largestInteger, searchRows)
-                 ? SolveWith<int64_t>(matrix, scan.entries, result)
-                 : SolveWith<Int128>(matrix, scan.entries, result);
-  }
+  const bool solved = SolveInWorkType<Cost>(
+      scan, searchRows, [&]<typename Work>() {
+        return SolveWith<Work>(matrix, scan.entries, result);
+      });
   return solved ? AssignmentOutcome::kSolved : AssignmentOutcome::kInfeasible;
 }
 
