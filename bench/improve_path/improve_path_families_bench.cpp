@@ -73,6 +73,7 @@
 #include "dense_classes.h"
 #include "graphopt.h"
 #include "loaded_library.h"
+#include "path_check.h"
 #include "planted_cycle.h"
 #include "tsplib_matrix.h"
 
@@ -150,44 +151,12 @@ double Milliseconds(std::chrono::steady_clock::time_point begin,
   return std::chrono::duration<double, std::milli>(end - begin).count();
 }
 
-// The cost of the n links of `successors` over the cheapest edge of each
-// pair, and whether they form one path ending at node n - 1 whose links are
-// all edges and which keeps every precedence.
+// The cost of the n links of `successors` and whether they form a valid
+// path of the problem (bench/support/path_check.h).
 bool Evaluate(const Problem& problem, const std::vector<int32_t>& successors,
               int64_t& cost) {
-  const int32_t n = problem.n;
-  for (const int32_t s : successors) {
-    if (s < 0 || s >= n) return false;
-  }
-  std::vector<int64_t> link(n, INT64_MAX);
-  for (const Edge& e : problem.edges) {
-    if (e.leftNode != e.rightNode && successors[e.leftNode] == e.rightNode) {
-      link[e.leftNode] = std::min<int64_t>(link[e.leftNode], e.cost);
-    }
-  }
-  cost = 0;
-  bool valid = true;
-  for (const int64_t c : link) {
-    if (c == INT64_MAX) {
-      valid = false;
-    } else {
-      cost += c;
-    }
-  }
-  std::vector<int32_t> position(n, -1);
-  int32_t x = n - 1;
-  for (int32_t p = 0; p < n; ++p) {
-    x = successors[x];
-    if (position[x] != -1) return false;
-    position[x] = p;
-  }
-  for (std::size_t k = 0; k + 1 < problem.precedences.size(); k += 2) {
-    if (position[problem.precedences[k]] >=
-        position[problem.precedences[k + 1]]) {
-      valid = false;
-    }
-  }
-  return valid;
+  return graphopt_bench::CheckPath(problem.n, problem.edges,
+                                   problem.precedences, successors, cost);
 }
 
 // The least-cost assignment of a successor to every node on the problem's

@@ -30,6 +30,7 @@
 
 #include "graphopt.h"
 #include "loaded_library.h"
+#include "path_check.h"
 #include "planted_cycle.h"
 
 namespace {
@@ -47,34 +48,14 @@ struct Library {
   double ratioSum = 0;  // over the instances every library found
 };
 
-// The cost of `successor`'s links over the cheapest edge of each pair, or
-// -1 unless they form one path of edges ending at n - 1 that keeps every
-// pair.
+// The cost of `successor`'s links, or -1 unless they form one path of edges
+// ending at n - 1 that keeps every pair (bench/support/path_check.h).
 int64_t PathCost(int32_t n, const std::vector<Edge>& edges,
                  const std::vector<int32_t>& pairs,
                  const std::vector<int32_t>& successor) {
-  std::vector<int64_t> link(static_cast<std::size_t>(n), INT64_MAX);
-  for (const Edge& e : edges) {
-    if (e.leftNode != e.rightNode && successor[e.leftNode] == e.rightNode) {
-      link[e.leftNode] = std::min<int64_t>(link[e.leftNode], e.cost);
-    }
-  }
   int64_t cost = 0;
-  for (const int64_t c : link) {
-    if (c == INT64_MAX) return -1;
-    cost += c;
-  }
-  std::vector<int32_t> position(static_cast<std::size_t>(n), -1);
-  int32_t x = n - 1;
-  for (int32_t p = 0; p < n; ++p) {
-    x = successor[x];
-    if (x < 0 || x >= n || position[x] != -1) return -1;
-    position[x] = p;
-  }
-  for (std::size_t k = 0; k + 1 < pairs.size(); k += 2) {
-    if (position[pairs[k]] >= position[pairs[k + 1]]) return -1;
-  }
-  return cost;
+  return graphopt_bench::CheckPath(n, edges, pairs, successor, cost) ? cost
+                                                                    : -1;
 }
 
 int32_t LogUniform(std::mt19937_64& random, int32_t low, int32_t high) {
