@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "graphopt.h"
+#include "path_check.h"
 #include "planted_cycle.h"
 #include "tsplib_matrix.h"
 
@@ -180,41 +181,8 @@ Instance MakeSparse(int32_t n, uint64_t seed) {
 // of edges that keeps every precedence.
 bool Evaluate(const Instance& instance, const std::vector<int32_t>& successors,
               int64_t& cost) {
-  const int32_t n = instance.n;
-  std::map<std::pair<int32_t, int32_t>, int32_t> dummy;
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> out(n);
-  for (const Edge& e : instance.edges) {
-    if (e.leftNode != e.rightNode)
-      out[e.leftNode].push_back({e.rightNode, e.cost});
-  }
-  cost = 0;
-  bool valid = true;
-  for (int32_t i = 0; i < n; ++i) {
-    int64_t best = INT64_MAX;
-    for (const auto& [j, c] : out[i]) {
-      if (j == successors[i]) best = std::min<int64_t>(best, c);
-    }
-    if (best == INT64_MAX) {
-      valid = false;
-    } else {
-      cost += best;
-    }
-  }
-  std::vector<int32_t> position(n, -1);
-  int32_t x = n - 1;
-  for (int32_t p = 0; p < n; ++p) {
-    x = successors[x];
-    if (position[x] != -1) return false;
-    position[x] = p;
-  }
-  if (x != n - 1) return false;
-  for (std::size_t k = 0; k + 1 < instance.precedences.size(); k += 2) {
-    if (position[instance.precedences[k]] >=
-        position[instance.precedences[k + 1]]) {
-      valid = false;
-    }
-  }
-  return valid;
+  return graphopt_bench::CheckPath(instance.n, instance.edges,
+                                   instance.precedences, successors, cost);
 }
 
 double Improve(const Instance& instance, int32_t effort,
