@@ -16,6 +16,7 @@
 #include "improve_path/forced_links.h"
 #include "improve_path/improve_path_state.h"
 #include "improve_path/local_search.h"
+#include "improve_path/numbering.h"
 #include "improve_path/start.h"
 #include "improve_path/tour.h"
 #include "precedences/precedences.h"
@@ -139,16 +140,37 @@ std::vector<int32_t> ImprovePathTraced(
   BuildCandidateLists(arcs, assignment.leftPotential,
                       assignment.rightPotential, nearSuccessors,
                       nearPredecessors);
+  // a complete graph's matrix is read by the search where each node's
+  // candidates are: in a numbering where they are near the node, those
+  // reads stay within a narrow band of each row (numbering.h)
+  std::optional<Numbering> numbering;
+  if (arcs.IsComplete()) {
+    numbering = CandidateOrder(nearSuccessors, nearPredecessors);
+    Renumber(*numbering, arcs);
+    Renumber(*numbering, nearSuccessors);
+    Renumber(*numbering, nearPredecessors);
+    Renumber(*numbering, assignment);
+  }
 
   // 4. the start: the caller's permutation, else the assignment, its cycles
   // merged into one; when that breaks precedences, the one of it, its
   // nodes in the closest topological order and a greedy path that keeps
   // them that is nearest to valid
   const bool permutation = IsPermutation(start, n);
-  std::vector<int32_t> successor = permutation ? start : assignment.successor;
+  std::vector<int32_t> successor =
+      !permutation ? assignment.successor
+      : numbering  ? SuccessorsRenumbered(*numbering, start)
+                   : start;
+  // on a complete graph's matrix along the candidates first, which spares
+  // reading the rows of every merged cycle again at each of its merges
   const int64_t merges =
-      MergeCycles(arcs, successor, assignment.leftPotential,
-                  assignment.rightPotential);
+      arcs.IsComplete()
+          ? MergeCyclesAlongCandidates(arcs, successor, nearSuccessors,
+                                       nearPredecessors,
+                                       assignment.leftPotential,
+                                       assignment.rightPotential)
+          : MergeCycles(arcs, successor, assignment.leftPotential,
+                        assignment.rightPotential);
   Tour tour;
   // on a complete graph the exchanges join any two nodes, so most move long
   // segments: blocks of about sqrt(n) nodes; elsewhere most are short
@@ -251,7 +273,8 @@ std::vector<int32_t> ImprovePathTraced(
   // 6. the result, when the tour is a valid path
   if (tour.score().infeasible != 0) return {};
   GRAPHOPT_CHECK(!startWasValid || tour.cost <= startCost);
-  return SuccessorsOf(tour);
+  return numbering ? SuccessorsInOriginal(*numbering, SuccessorsOf(tour))
+                   : SuccessorsOf(tour);
 }
 
 }  // namespace graphopt

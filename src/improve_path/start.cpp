@@ -151,9 +151,15 @@ SuccessorAssignment LeastCostAssignment(const ArcCosts& arcs,
   return assignment;
 }
 
-int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
-                    const std::vector<Cost>& leftPotential,
-                    const std::vector<Cost>& rightPotential) {
+namespace {
+
+// MergeCycles, with the merges along `nearSuccessors` and `nearPredecessors`
+// tried first when they are given (MergeCyclesAlongCandidates).
+int64_t Merge(const ArcCosts& arcs, std::vector<int32_t>& successor,
+              const std::vector<Cost>& leftPotential,
+              const std::vector<Cost>& rightPotential,
+              const CandidateLists* nearSuccessors,
+              const CandidateLists* nearPredecessors) {
   const int32_t n = static_cast<int32_t>(successor.size());
   std::vector<int32_t> predecessor(static_cast<std::size_t>(n));
   for (int32_t x = 0; x < n; ++x) predecessor[successor[x]] = x;
@@ -215,12 +221,45 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
     smallest.pop();
     cycleSize[id] = 0;  // no longer a cycle of its own: its entries are stale
 
-    // the best merge over the edges that leave the cycle
     int32_t bestA = UNMATCHED;
     int32_t bestB = UNMATCHED;
     Cost bestChange = 0;
-    int32_t a = cycleNode[id];
-    do {
+    // the best merge along the candidates: a -> bNext, bNext a candidate
+    // successor of a, or b -> aNext, b a candidate predecessor of aNext
+    if (nearSuccessors != nullptr) {
+      const auto weigh = [&](int32_t a, int32_t b, Cost change) {
+        if (bestA == UNMATCHED || change < bestChange) {
+          bestA = a;
+          bestB = b;
+          bestChange = change;
+        }
+      };
+      int32_t a = cycleNode[id];
+      do {
+        const int32_t aNext = successor[a];
+        const Entry* out = nearSuccessors->begin(a);
+        for (int32_t k = 0; k < nearSuccessors->count[a]; ++k) {
+          const int32_t bNext = out[k].rightNode;
+          if (cycleOf[bNext] == id) continue;
+          const int32_t b = predecessor[bNext];
+          weigh(a, b,
+                out[k].cost - linkOut[a] - linkIn[bNext] +
+                    arcs.LinkCost(b, aNext));
+        }
+        const Entry* in = nearPredecessors->begin(aNext);
+        for (int32_t k = 0; k < nearPredecessors->count[aNext]; ++k) {
+          const int32_t b = in[k].rightNode;
+          if (cycleOf[b] == id) continue;
+          weigh(a, b,
+                in[k].cost - linkOut[a] - linkOut[b] +
+                    arcs.LinkCost(a, successor[b]));
+        }
+        a = aNext;
+      } while (a != cycleNode[id]);
+    }
+    // else the best merge over the edges that leave the cycle
+    int32_t a = bestA == UNMATCHED ? cycleNode[id] : UNMATCHED;
+    while (a != UNMATCHED) {
       const int32_t aNext = successor[a];
       const Cost removedA = linkOut[a];
       const Cost enterANext = leastIn[aNext];
@@ -263,8 +302,8 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
           bestChange = change;
         }
       }
-      a = aNext;
-    } while (a != cycleNode[id]);
+      a = aNext == cycleNode[id] ? UNMATCHED : aNext;
+    }
     if (bestA == UNMATCHED) {
       // no edge leaves the cycle: join it to the next smallest one anyway
       popStale();
@@ -292,6 +331,25 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
     ++merges;
   }
   return merges;
+}
+
+}  // namespace
+
+int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
+                    const std::vector<Cost>& leftPotential,
+                    const std::vector<Cost>& rightPotential) {
+  return Merge(arcs, successor, leftPotential, rightPotential, nullptr,
+               nullptr);
+}
+
+int64_t MergeCyclesAlongCandidates(const ArcCosts& arcs,
+                                   std::vector<int32_t>& successor,
+                                   const CandidateLists& nearSuccessors,
+                                   const CandidateLists& nearPredecessors,
+                                   const std::vector<Cost>& leftPotential,
+                                   const std::vector<Cost>& rightPotential) {
+  return Merge(arcs, successor, leftPotential, rightPotential,
+               &nearSuccessors, &nearPredecessors);
 }
 
 std::vector<int32_t> FewestEntriesOrder(const ArcCosts& arcs,

@@ -47,6 +47,22 @@ int64_t MergeCycles(const ArcCosts& arcs, std::vector<int32_t>& successor,
                     const std::vector<Cost>& leftPotential = {},
                     const std::vector<Cost>& rightPotential = {});
 
+// MergeCycles where each cycle is first merged along the candidate lists:
+// at each link a -> a' of the cycle, the merges whose new link a -> b' has
+// b' among a's candidate successors or whose new link b -> a' has b among
+// a''s candidate predecessors; of those the cheapest is taken (the first
+// one met of equal cost, the cycle's links in order from its first node, a
+// node's successors before its predecessors). Only a cycle all of whose
+// candidates lie in itself is merged over every edge, as MergeCycles does.
+// On a complete graph that reads a few cells per node instead of the rows
+// of the cycle's nodes at every merge.
+int64_t MergeCyclesAlongCandidates(const ArcCosts& arcs,
+                                   std::vector<int32_t>& successor,
+                                   const CandidateLists& nearSuccessors,
+                                   const CandidateLists& nearPredecessors,
+                                   const std::vector<Cost>& leftPotential,
+                                   const std::vector<Cost>& rightPotential);
+
 // A path that keeps every precedence, built along edges where it can: from
 // node n - 1 (whose link leads to the first node), each step goes along an
 // edge of the current node to a node whose earlier nodes are all placed,
