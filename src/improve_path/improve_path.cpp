@@ -142,10 +142,18 @@ std::vector<int32_t> ImprovePathTraced(
                       nearPredecessors);
   // a complete graph's matrix is read by the search where each node's
   // candidates are: in a numbering where they are near the node, those
-  // reads stay within a narrow band of each row (numbering.h)
+  // reads stay within a narrow band of each row (numbering.h); where no
+  // numbering brings them near, the descent overlaps its reads instead
   std::optional<Numbering> numbering;
+  bool overlapReads = false;
   if (arcs.IsComplete()) {
     numbering = CandidateOrder(nearSuccessors, nearPredecessors);
+    if (!BringsCandidatesNear(*numbering, nearSuccessors)) {
+      numbering.reset();
+      overlapReads = true;
+    }
+  }
+  if (numbering) {
     Renumber(*numbering, arcs);
     Renumber(*numbering, nearSuccessors);
     Renumber(*numbering, nearPredecessors);
@@ -202,6 +210,7 @@ std::vector<int32_t> ImprovePathTraced(
   // exchanges of three links exist (where most are edges the kicks of
   // segments find their places, and chains in every descent would cost many
   // times the time); the precedences' change is not part of a chain's gain
+  search.overlapReads = overlapReads;
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
   search.bridges = search.chains && n > BRIDGE_KICK_NODES;
   const std::vector<int32_t> startOrder =

@@ -83,10 +83,12 @@ bool ImproveFrom(Search& search, int32_t t1) {
   const int32_t s = next(t1);
   const Cost removedFirst = linkOut(t1);
   // the exchanges whose first two steps gain, in the order they are tried;
-  // on a complete graph's matrix their closing links are asked for all at
-  // once before any is weighed, so that the reads overlap; elsewhere (lists
-  // and the small table) each is weighed as it is found, which stops at the
-  // first improving one. Both try the same exchanges in the same order.
+  // on a complete graph's matrix whose reads are spread over all of it
+  // (Search::overlapReads) their closing links are asked for all at once
+  // before any is weighed, so that the reads overlap; elsewhere (lists, the
+  // small table, a matrix numbered so that the reads stay near) each is
+  // weighed as it is found, which stops at the first improving one. Both
+  // try the same exchanges in the same order.
   struct Open {
     int32_t e2;
     int32_t e3;
@@ -112,7 +114,7 @@ bool ImproveFrom(Search& search, int32_t t1) {
                   : AddedLinks{step.first, step.second, closing};
     return TryExchange(search, exchange, gain, added);
   };
-  const bool batched = arcs.IsComplete();
+  const bool batched = search.overlapReads;
   Open open[CANDIDATE_COUNT * CANDIDATE_COUNT];
   int32_t openCount = 0;
   const Entry* firstList = near.begin(t1);

@@ -53,6 +53,11 @@ struct Search {
   int64_t moves = 0;     // exchanges applied by the descent
   bool chains = false;   // whether the descent tries chains of exchanges
                          // (chains.h): without precedences only
+  bool overlapReads = false;  // whether the descent asks for the closing
+                              // links of a node's exchanges at once: on a
+                              // complete graph's matrix whose numbering
+                              // leaves candidates far apart, where each
+                              // read waits on the memory
   // The splitting links of the tour, for the bridge kick (sparse graphs
   // without precedences and above a few thousand nodes): pairs (x, u), u a
   // candidate of x, where pred(u) -> succ(x) is an edge too, so that the two

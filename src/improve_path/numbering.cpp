@@ -74,6 +74,22 @@ Numbering CandidateOrder(const CandidateLists& successors,
   return numbering;
 }
 
+bool BringsCandidatesNear(const Numbering& numbering,
+                          const CandidateLists& successors) {
+  const int32_t n = static_cast<int32_t>(successors.count.size());
+  int64_t total = 0;  // below n * CANDIDATE_COUNT * n
+  int64_t count = 0;
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t i = numbering.renumbered[x];
+    for (int32_t k = 0; k < successors.count[x]; ++k) {
+      const int32_t j = numbering.renumbered[successors.begin(x)[k].rightNode];
+      total += i < j ? j - i : i - j;
+      ++count;
+    }
+  }
+  return count > 0 && total * NEAR_DIVISOR < count * int64_t{n};
+}
+
 void Renumber(const Numbering& numbering, ArcCosts& arcs) {
   GRAPHOPT_CHECK(arcs.IsComplete());
   if (arcs.completeNarrow.empty()) {

@@ -31,6 +31,16 @@ struct Numbering {
 Numbering CandidateOrder(const CandidateLists& successors,
                          const CandidateLists& predecessors);
 
+// Whether `numbering` brings the nodes near their candidate successors:
+// the mean difference of the numbers of a node and of each of its
+// candidates is below n / NEAR_DIVISOR. Where candidates are near in space
+// (points, clusters) a breadth-first order brings them within a few dozen
+// numbers; on costs without such a structure it leaves them about n / 3
+// apart, and renumbering would not pay for itself.
+inline constexpr int64_t NEAR_DIVISOR = 16;
+bool BringsCandidatesNear(const Numbering& numbering,
+                          const CandidateLists& successors);
+
 // The matrix of a complete graph renumbered in place: the cost of
 // i -> j afterwards is that of original[i] -> original[j] before. Memory
 // beyond the matrix: a row.

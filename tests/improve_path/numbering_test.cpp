@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <optional>
@@ -44,6 +45,25 @@ std::vector<Edge> AllPairs(std::mt19937& random, int32_t n, bool wide) {
       if (x == y) continue;
       edges.push_back(
           Edge{x, y, wide ? Uniform(random, -100000, 100000) : Uniform(random, 0, 1000)});
+    }
+  }
+  return edges;
+}
+
+// Every pair of n random points of a 1000 x 1000 square, at their rounded
+// distance times `scale` (100 takes the span beyond the narrow matrix's).
+std::vector<Edge> PointPairs(std::mt19937& random, int32_t n, int32_t scale) {
+  std::vector<std::pair<double, double>> points(static_cast<std::size_t>(n));
+  for (auto& point : points) {
+    point = {Uniform(random, 0, 1000000) / 1000.0, Uniform(random, 0, 1000000) / 1000.0};
+  }
+  std::vector<Edge> edges;
+  for (int32_t x = 0; x < n; ++x) {
+    for (int32_t y = 0; y < n; ++y) {
+      if (x == y) continue;
+      const double distance = std::hypot(points[x].first - points[y].first,
+                                         points[x].second - points[y].second);
+      edges.push_back(Edge{x, y, static_cast<int32_t>(std::lround(distance)) * scale});
     }
   }
   return edges;
@@ -131,6 +151,23 @@ TEST(CandidateOrder, IsBreadthFirstWithTheLastNodeInPlace) {
         }
       }
     }
+  }
+}
+
+// Points in the plane have their candidates near in the breadth-first
+// order; costs drawn at random have not.
+TEST(BringsCandidatesNear, OnPointsAndNotOnRandomCosts) {
+  std::mt19937 random(36);
+  for (int trial = 0; trial < 3; ++trial) {
+    const int32_t n = 600;
+    const Prepared points = Prepare(n, PointPairs(random, n, trial == 2 ? 100 : 1));
+    EXPECT_TRUE(graphopt::BringsCandidatesNear(
+        graphopt::CandidateOrder(points.successors, points.predecessors),
+        points.successors));
+    const Prepared uniform = Prepare(n, AllPairs(random, n, trial == 2));
+    EXPECT_FALSE(graphopt::BringsCandidatesNear(
+        graphopt::CandidateOrder(uniform.successors, uniform.predecessors),
+        uniform.successors));
   }
 }
 
@@ -285,14 +322,16 @@ TEST(MergeCyclesAlongCandidates, WithoutCandidatesMergesAsMergeCycles) {
   }
 }
 
-// Above the size kept as a matrix: a caller's path is the start, in the
-// search's numbering, and the result, in the caller's, costs no more, as
-// the trace says; the same call gives the same path.
+// Above the size kept as a matrix, on points (renumbered, narrow and int32
+// matrix) and on random costs (not renumbered): a caller's path is the
+// start, in the search's numbering, and the result, in the caller's, costs
+// less, as the trace says; the same call gives the same path.
 TEST(ImprovePath, OnAMatrixStartsFromTheCallersPathAndAnswersInItsNumbers) {
   std::mt19937 random(35);
-  for (const bool wide : {false, true}) {
+  for (int shape = 0; shape < 3; ++shape) {
     const int32_t n = 1100;
-    const std::vector<Edge> edges = AllPairs(random, n, wide);
+    const std::vector<Edge> edges = shape == 2 ? AllPairs(random, n, false)
+                                               : PointPairs(random, n, shape == 1 ? 100 : 1);
     const std::optional<ArcCosts> arcs = graphopt::CompleteArcCosts(n, edges);
     ASSERT_TRUE(arcs.has_value());
     std::vector<int32_t> order(static_cast<std::size_t>(n - 1));
