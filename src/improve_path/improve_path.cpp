@@ -211,6 +211,10 @@ std::vector<int32_t> ImprovePathTraced(
   // segments find their places, and chains in every descent would cost many
   // times the time); the precedences' change is not part of a chain's gain
   search.overlapReads = overlapReads;
+  if (arcs.IsComplete()) {
+    search.leftPotential = &assignment.leftPotential;
+    search.rightPotential = &assignment.rightPotential;
+  }
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
   search.bridges = search.chains && n > BRIDGE_KICK_NODES;
   const std::vector<int32_t> startOrder =

@@ -115,6 +115,7 @@ bool ImproveFrom(Search& search, int32_t t1) {
     return TryExchange(search, exchange, gain, added);
   };
   const bool batched = search.overlapReads;
+  const bool bounded = search.leftPotential != nullptr;
   Open open[CANDIDATE_COUNT * CANDIDATE_COUNT];
   int32_t openCount = 0;
   const Entry* firstList = near.begin(t1);
@@ -132,6 +133,15 @@ bool ImproveFrom(Search& search, int32_t t1) {
       if (gainSecond + slack <= 0) continue;
       if (distance(s, g) <= distanceF) continue;
       const int32_t e3 = previous(g);
+      // the closing link costs at least the sum of its ends' potentials:
+      // an exchange that cannot gain even so is not looked up
+      if (bounded) {
+        const Cost least = kBackward ? (*search.leftPotential)[s] +
+                                           (*search.rightPotential)[e3]
+                                     : (*search.leftPotential)[e3] +
+                                           (*search.rightPotential)[s];
+        if (gainSecond + linkOut(e3) - least + slack <= 0) continue;
+      }
       const Open step{e2, e3, g, gainSecond, firstList[k].cost,
                       secondList[l].cost};
       if (!batched) {

@@ -53,6 +53,12 @@ struct Search {
   int64_t moves = 0;     // exchanges applied by the descent
   bool chains = false;   // whether the descent tries chains of exchanges
                          // (chains.h): without precedences only
+  // On a complete graph's matrix, the potentials of the assignment (no
+  // edge has a negative reduced cost under them): the descent does not look
+  // up a closing link whose lower bound, the sum of its ends' potentials,
+  // leaves the exchange no gain. Null elsewhere.
+  const std::vector<Cost>* leftPotential = nullptr;
+  const std::vector<Cost>* rightPotential = nullptr;
   bool overlapReads = false;  // whether the descent asks for the closing
                               // links of a node's exchanges at once: on a
                               // complete graph's matrix whose numbering

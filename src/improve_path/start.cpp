@@ -189,12 +189,18 @@ int64_t Merge(const ArcCosts& arcs, std::vector<int32_t>& successor,
   std::vector<Cost> linkIn(static_cast<std::size_t>(n));
   for (int32_t x = 0; x < n; ++x) linkIn[successor[x]] = linkOut[x];
   const bool potentials = !leftPotential.empty();
-  std::vector<Cost> leastIn(static_cast<std::size_t>(n), MISSING_LINK);
-  for (int32_t x = 0; x < n; ++x) {
-    arcs.ForEachEdge(x, [&](int32_t y, int32_t cost) {
-      leastIn[y] = std::min<Cost>(leastIn[y], cost);
-    });
-  }
+  // found over every edge before the first scan of rows (along the
+  // candidates there may be none)
+  std::vector<Cost> leastIn;
+  const auto findLeastIn = [&] {
+    if (!leastIn.empty()) return;
+    leastIn.assign(static_cast<std::size_t>(n), MISSING_LINK);
+    for (int32_t x = 0; x < n; ++x) {
+      arcs.ForEachEdge(x, [&](int32_t y, int32_t cost) {
+        leastIn[y] = std::min<Cost>(leastIn[y], cost);
+      });
+    }
+  };
 
   using SizedCycle = std::pair<int32_t, int32_t>;  // (size, cycle)
   std::priority_queue<SizedCycle, std::vector<SizedCycle>,
@@ -259,6 +265,7 @@ int64_t Merge(const ArcCosts& arcs, std::vector<int32_t>& successor,
     }
     // else the best merge over the edges that leave the cycle
     int32_t a = bestA == UNMATCHED ? cycleNode[id] : UNMATCHED;
+    if (a != UNMATCHED) findLeastIn();
     while (a != UNMATCHED) {
       const int32_t aNext = successor[a];
       const Cost removedA = linkOut[a];
