@@ -169,10 +169,11 @@ std::vector<int32_t> ImprovePathTraced(
       !permutation ? assignment.successor
       : numbering  ? SuccessorsRenumbered(*numbering, start)
                    : start;
-  // on a complete graph's matrix along the candidates first, which spares
-  // reading the rows of every merged cycle again at each of its merges
+  // on a renumbered matrix (where the assignment's cycles are many and
+  // short) along the candidates first, which spares reading the rows of
+  // every merged cycle again at each of its merges
   const int64_t merges =
-      arcs.IsComplete()
+      numbering
           ? MergeCyclesAlongCandidates(arcs, successor, nearSuccessors,
                                        nearPredecessors,
                                        assignment.leftPotential,
