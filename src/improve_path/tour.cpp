@@ -364,12 +364,38 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
   } else {
     early = first1, earlyLength = length1, late = first2, lateLength = length2;
   }
+  const bool exact = tour.brokenPrecedences > 0;
+  // With fewer pairs than nodes in the shorter segment, the pairs are read
+  // instead: each one whose ends lie in the two segments changes.
+  const int64_t pairCount = static_cast<int64_t>(precedences.later.size());
+  if (pairCount < std::min(earlyLength, lateLength)) {
+    const int32_t earlyStart = tour.Position(early);
+    const int32_t lateStart = tour.Position(late);
+    int64_t change = 0;
+    for (const int32_t u : precedences.tails) {
+      const int32_t pu = tour.Position(u);
+      const bool inEarly = InBlock(tour, pu, earlyStart, earlyLength);
+      if (!inEarly && !(exact && InBlock(tour, pu, lateStart, lateLength))) {
+        continue;
+      }
+      for (int64_t e = precedences.laterStart[u];
+           e < precedences.laterStart[u + 1]; ++e) {
+        const int32_t pv = tour.Position(precedences.later[e]);
+        if (inEarly) {
+          if (InBlock(tour, pv, lateStart, lateLength)) ++change;
+        } else if (InBlock(tour, pv, earlyStart, earlyLength)) {
+          --change;
+        }
+      }
+      if (!exact && change >= cap) return cap;
+    }
+    return change;
+  }
   const bool scanEarly = earlyLength <= lateLength;
   const int32_t scanned = scanEarly ? early : late;
   const int32_t scannedLength = scanEarly ? earlyLength : lateLength;
   const int32_t other = tour.Position(scanEarly ? late : early);
   const int32_t otherLength = scanEarly ? lateLength : earlyLength;
-  const bool exact = tour.brokenPrecedences > 0;
   int64_t change = 0;
   // with one block the scan reads the array of nodes by position
   const bool byPosition = !tour.order.empty();

@@ -71,6 +71,11 @@ std::optional<Precedences> BuildPrecedences(int32_t n, int64_t pairCount,
   }
   if (ready.size() != static_cast<std::size_t>(n)) return {};
   precedences.topological = std::move(ready);
+  for (int32_t x = 0; x < n; ++x) {
+    if (precedences.laterStart[x + 1] > precedences.laterStart[x]) {
+      precedences.tails.push_back(x);
+    }
+  }
   return precedences;
 }
 

@@ -25,6 +25,7 @@ struct Precedences {
   std::vector<int32_t> earlier;       // the nodes that must come before x
   std::vector<int32_t> topological;   // every node once, each after all its
                                       // earlier nodes
+  std::vector<int32_t> tails;  // the nodes with a later node, each once
 
   bool empty() const { return later.empty(); }
 };

@@ -154,14 +154,18 @@ std::vector<int32_t> Successors(const Tour& tour) {
 }
 
 // Every exchange changes exactly the three links it names, by the gain and
-// precedence change computed before it, and leaves a consistent tour.
+// precedence change computed before it, and leaves a consistent tour. A
+// third of the trials have a handful of pairs on longer tours, so that the
+// change is counted over the pairs rather than over a segment's nodes.
 TEST(TourExchange, AgreesWithRecomputingTheTour) {
   std::mt19937 random(5);
-  for (int trial = 0; trial < 200; ++trial) {
-    const int32_t n = Uniform(random, 4, 30);
+  for (int trial = 0; trial < 300; ++trial) {
+    const bool fewPairs = trial % 3 == 1;
+    const int32_t n = Uniform(random, 4, fewPairs ? 80 : 30);
     const ArcCosts arcs = RandomArcs(random, n, trial % 2 == 0 ? 0.9 : 0.3);
     const Precedences precedences = RandomPrecedences(
-        random, n, trial % 3 == 0 ? 0 : Uniform(random, 1, 2 * n));
+        random, n,
+        trial % 3 == 0 ? 0 : Uniform(random, 1, fewPairs ? 4 : 2 * n));
     std::vector<int32_t> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), random);
@@ -232,13 +236,17 @@ TEST(TourExchange, BlocksStayConsistentAndFewOverManyMoves) {
   }
 }
 
-// Without broken precedences the change stops at the cap; it is exact below.
+// Without broken precedences the change stops at the cap; it is exact below
+// (with many pairs, counted over a segment's nodes, and with a few, over the
+// pairs).
 TEST(TourExchange, PrecedenceChangeStopsAtTheCapOnlyWhenNoneIsBroken) {
   std::mt19937 random(6);
-  for (int trial = 0; trial < 300; ++trial) {
-    const int32_t n = Uniform(random, 4, 20);
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool fewPairs = trial % 2 == 1;
+    const int32_t n = Uniform(random, 4, fewPairs ? 60 : 20);
     const ArcCosts arcs = RandomArcs(random, n, 1.0);
-    const Precedences precedences = RandomPrecedences(random, n, 3 * n);
+    const Precedences precedences =
+        RandomPrecedences(random, n, fewPairs ? Uniform(random, 2, 6) : 3 * n);
     // a topological order, node n - 1 last, breaks none
     std::vector<int32_t> order;
     for (const int32_t x : precedences.topological) {
