@@ -182,6 +182,10 @@ std::vector<int32_t> ImprovePathTraced(
   // times the time); the precedences' change is not part of a chain's gain
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
   search.bridges = search.chains && n > BRIDGE_KICK_NODES;
+  if (search.chains) {
+    search.tailPotential = &assignment.leftPotential;
+    search.headPotential = &assignment.rightPotential;
+  }
   const std::vector<int32_t> startOrder =
       search.chains ? tour.Order() : std::vector<int32_t>();
   Descend(search);
@@ -225,6 +229,15 @@ std::vector<int32_t> ImprovePathTraced(
       GRAPHOPT_CHECK(tour.score().infeasible == 0);
       Descend(search);
       forced = true;
+    }
+  }
+  if (search.chains && effort > 0 && tour.score().infeasible == 0) {
+    // the deep chains from the costly links, wider with more effort, each
+    // breadth from where the narrower one ended
+    search.deepQueue = RingQueue(n);
+    for (const std::array<int32_t, 5>& breadth : DeepChainBreadths(effort)) {
+      search.deepBreadth = breadth;
+      DeepDescend(search);
     }
   }
   if (tour.score().infeasible == 0) {

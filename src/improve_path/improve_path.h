@@ -6,6 +6,7 @@
 #define GRAPHOPT_IMPROVE_PATH_H
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -27,10 +28,33 @@ inline int64_t KickCount(int32_t effort, int32_t n) {
 
 // The most of those kicks that are double bridges of splitting pairs (on
 // sparse graphs without precedences, see BridgeKick), each followed by a
-// descent with chains of exchanges: effort * n / BRIDGE_KICK_DIVISOR.
-inline constexpr int64_t BRIDGE_KICK_DIVISOR = 512;
+// descent with chains of exchanges: effort * n / BRIDGE_KICK_DIVISOR. They
+// run after the deep chains (DeepChainBreadths), which leave them little to
+// find: at the default effort, n = 10^4 to 10^5, none of 8 times as many
+// made a tour cheaper.
+inline constexpr int64_t BRIDGE_KICK_DIVISOR = 4096;
 inline int64_t BridgeKickCount(int32_t effort, int32_t n) {
   return int64_t{effort} * n / BRIDGE_KICK_DIVISOR;
+}
+
+// The breadth of the deep chains (DeepDescend in local_search.h) that run
+// on sparse graphs without precedences once the tour is valid, before the
+// kicks, at effort 1 and above: at every effort each exchange of the first
+// level has its chains tried, and further down more with more effort.
+inline constexpr std::array<int32_t, 5> DEEP_CHAINS_LOW = {64, 16, 4, 2, 1};
+inline constexpr std::array<int32_t, 5> DEEP_CHAINS_MIDDLE = {64, 32, 8, 4, 2};
+inline constexpr std::array<int32_t, 5> DEEP_CHAINS_HIGH = {64, 64, 16, 8, 4};
+inline constexpr int32_t DEEP_CHAINS_MIDDLE_EFFORT = 50;
+inline constexpr int32_t DEEP_CHAINS_HIGH_EFFORT = 200;
+// The breadths of `effort` >= 1, narrowest first: each runs from where the
+// one before ended.
+inline std::vector<std::array<int32_t, 5>> DeepChainBreadths(int32_t effort) {
+  std::vector<std::array<int32_t, 5>> breadths = {DEEP_CHAINS_LOW};
+  if (effort >= DEEP_CHAINS_MIDDLE_EFFORT) {
+    breadths.push_back(DEEP_CHAINS_MIDDLE);
+  }
+  if (effort >= DEEP_CHAINS_HIGH_EFFORT) breadths.push_back(DEEP_CHAINS_HIGH);
+  return breadths;
 }
 
 // Kicks in a row without a better tour after which the search ends, at any
@@ -66,7 +90,9 @@ inline int64_t WalkStagnationSteps(int32_t n) {
 // makes it cheaper; when the start already was a valid path, the result
 // costs no more. `effort` >= 0: 0 descends to a local optimum, every unit
 // adds KickCount(1, n) kicks at most; StagnationKicks(n) kicks in a row
-// without a better tour end the search at any effort. Deterministic.
+// without a better tour end the search at any effort. On sparse graphs
+// without precedences, effort 1 and above first run the deep chains of
+// DeepChainBreadths(effort). Deterministic.
 // Throws std::bad_alloc or std::length_error when memory runs out or a size
 // is negative.
 std::vector<int32_t> ImprovePath(int32_t n, std::span<const Edge> edges,

@@ -504,6 +504,61 @@ void DescendFromQueue(Search& search) {
   }
 }
 
+namespace {
+
+// The reduced cost of the link out of x under the search's potentials.
+Cost ReducedLinkOut(const Search& search, int32_t x) {
+  const Tour& tour = search.tour;
+  return tour.linkCost[x] - (*search.tailPotential)[x] -
+         (*search.headPotential)[tour.Successor(x)];
+}
+
+}  // namespace
+
+void QueueCostlyLinks(Search& search) {
+  const Tour& tour = search.tour;
+  for (int32_t x = 0; x < tour.n; ++x) {
+    if (ReducedLinkOut(search, x) > 0) {
+      search.deepQueue.Push(x);
+      search.deepQueue.Push(tour.Successor(x));
+    }
+  }
+}
+
+void DeepDescend(Search& search) {
+  const Tour& tour = search.tour;
+  RingQueue& queue = search.deepQueue;
+  for (;;) {
+    // a pass from every link above its reduced cost 0, until one applies
+    // no chain: the descents between chains change links the queue misses
+    QueueCostlyLinks(search);
+    const int64_t before = search.moves;
+    while (!queue.empty()) {
+      const int32_t x = queue.Pop();
+      for (const bool backward : {false, true}) {
+        if (ReducedLinkOut(search, backward ? tour.Predecessor(x) : x) <= 0) {
+          continue;
+        }
+        const Chain chain = FindChainWith(search, x, backward,
+                                          search.deepBreadth, false, true);
+        if (chain.size == 0) continue;
+        ApplyChain(search, chain);
+        for (int32_t k = 0; k < chain.size; ++k) {
+          const Exchange& exchange = chain.exchanges[k];
+          for (const int32_t y : {exchange.a, exchange.b, exchange.c}) {
+            queue.Push(y);
+            queue.Push(tour.Successor(y));
+          }
+        }
+        queue.Push(x);
+        DescendFromQueue(search);
+        break;
+      }
+    }
+    if (search.moves == before) return;
+  }
+}
+
 void Descend(Search& search) {
   for (;;) {
     for (const int32_t x : search.tour.Order()) search.queue.Push(x);

@@ -10,6 +10,7 @@
 #ifndef GRAPHOPT_IMPROVE_PATH_LOCAL_SEARCH_H
 #define GRAPHOPT_IMPROVE_PATH_LOCAL_SEARCH_H
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -41,6 +42,14 @@ class RingQueue {
   std::size_t size_ = 0;
 };
 
+// The most exchanges in a chain (chains.h).
+inline constexpr int32_t CHAIN_DEPTH = 6;
+
+// The exchanges of a chain's level whose own chains are tried further, per
+// level, the most promising first (most gain so far); 0 ends the chains at
+// that level.
+using Breadth = std::array<int32_t, CHAIN_DEPTH - 1>;
+
 // Everything one call's search works on.
 struct Search {
   const ArcCosts& arcs;
@@ -53,6 +62,19 @@ struct Search {
   int64_t moves = 0;     // exchanges applied by the descent
   bool chains = false;   // whether the descent tries chains of exchanges
                          // (chains.h): without precedences only
+  // Potentials of the tails and heads of links (the assignment's), or none:
+  // a chain's gain so far is then of the reduced costs
+  // c(x, y) - tailPotential[x] - headPotential[y]. A closed chain gains the
+  // same either way (its removed and added links have the same tails and
+  // heads), but while it is open the reduced costs, 0 on the links of the
+  // assignment and at least 0 elsewhere, keep the search to the links that
+  // cost more than those.
+  const std::vector<Cost>* tailPotential = nullptr;
+  const std::vector<Cost>* headPotential = nullptr;
+  // The deep chains (DeepDescend): the breadth of their tree, and the
+  // nodes whose chains are still to be tried.
+  Breadth deepBreadth{};
+  RingQueue deepQueue{0};
   // The splitting links of the tour, for the bridge kick (sparse graphs
   // without precedences and above a few thousand nodes): pairs (x, u), u a
   // candidate of x, where pred(u) -> succ(x) is an edge too, so that the two
@@ -83,6 +105,20 @@ bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain,
 
 // Descends from the queued nodes until none finds an improving exchange.
 void DescendFromQueue(Search& search);
+
+// Queues in `search.deepQueue` the nodes whose link out or in has a
+// reduced cost above 0.
+void QueueCostlyLinks(Search& search);
+
+// The deep chains, on a valid tour with the search's potentials set: from
+// a node whose link out (in) has a reduced cost above 0, the chain of most
+// gain forward (backward) over the tree of `search.deepBreadth` (of reduced
+// costs, see FindChainWith), applied when it gains and followed by a
+// descent (DescendFromQueue), the ends of its links tried again; pass after
+// pass over such links until one applies no chain. On a sparse graph the
+// tour runs mostly over links of the assignment (reduced cost 0), so the
+// few costly ones are where a wide and deep search pays.
+void DeepDescend(Search& search);
 
 // Descends from every node, round after round, until a round applies no
 // exchange: a local optimum of the exchanges the lists reach.
