@@ -56,6 +56,7 @@ class ChainFinder {
     Level(0, t1, LinkOut(t1) - TailPotential(t1) - HeadPotential(fixed_));
   }
   const Chain& best() const { return best_; }
+  int64_t steps() const { return steps_; }
   bool found() const { return best_.size > 0; }
 
  private:
@@ -118,6 +119,7 @@ class ChainFinder {
         if (gainSecond <= 0) continue;
         if (Distance(s, g) <= distanceF) continue;
         const int32_t e3 = Previous(g);
+        ++steps_;
         // e3 -> g goes
         const Cost tailE3 = TailPotential(e3);
         const Cost open = gainSecond + LinkOut(e3) - tailE3 - headG;
@@ -163,6 +165,7 @@ class ChainFinder {
   const CandidateLists& near_;
   int32_t fixed_ = UNMATCHED;  // the gap's end that stays
   Chain best_;  // gain 0 until a chain gains
+  int64_t steps_ = 0;  // the exchanges weighed
 };
 
 }  // namespace
@@ -240,14 +243,18 @@ Chain FindChain(const Search& search, int32_t t1, bool backward) {
 
 Chain FindChainWith(const Search& search, int32_t t1, bool backward,
                     const Breadth& breadth, bool stopEarly, bool reduced) {
+  const auto run = [&](auto& finder) {
+    finder.Search(t1);
+    Chain chain = finder.found() ? finder.best() : Chain{};
+    chain.steps = finder.steps();
+    return chain;
+  };
   if (backward) {
     ChainFinder<true> finder(search, breadth, stopEarly, reduced);
-    finder.Search(t1);
-    return finder.found() ? finder.best() : Chain{};
+    return run(finder);
   }
   ChainFinder<false> finder(search, breadth, stopEarly, reduced);
-  finder.Search(t1);
-  return finder.found() ? finder.best() : Chain{};
+  return run(finder);
 }
 
 void ApplyChain(Search& search, const Chain& chain) {

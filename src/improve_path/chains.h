@@ -65,7 +65,7 @@ class PendingTour {
 
   const Tour& tour_;
   const ArcCosts& arcs_;
-  std::array<Level, CHAIN_DEPTH> levels_{};
+  std::array<Level, CHAIN_DEPTH> levels_;  // the first size_ in use
   int32_t size_ = 0;
 };
 
@@ -74,6 +74,7 @@ struct Chain {
   std::array<Exchange, CHAIN_DEPTH> exchanges{};
   int32_t size = 0;
   Cost gain = 0;
+  int64_t steps = 0;  // the exchanges the search weighed
 };
 
 // The chain of most gain from the link out of t1 (forward: the gap's head

@@ -235,6 +235,7 @@ std::vector<int32_t> ImprovePathTraced(
     // the deep chains from the costly links, wider with more effort, each
     // breadth from where the narrower one ended
     search.deepQueue = RingQueue(n);
+    search.deepSteps = DeepChainSteps(effort, n);
     for (const std::array<int32_t, 5>& breadth : DeepChainBreadths(effort)) {
       search.deepBreadth = breadth;
       DeepDescend(search);

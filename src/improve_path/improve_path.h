@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,20 @@ inline constexpr std::array<int32_t, 5> DEEP_CHAINS_MIDDLE = {64, 32, 8, 4, 2};
 inline constexpr std::array<int32_t, 5> DEEP_CHAINS_HIGH = {64, 64, 16, 8, 4};
 inline constexpr int32_t DEEP_CHAINS_MIDDLE_EFFORT = 50;
 inline constexpr int32_t DEEP_CHAINS_HIGH_EFFORT = 200;
+// The exchanges the deep chains of a call may weigh, all breadths together:
+// effort * n * DEEP_CHAIN_STEPS_PER_NODE (at most the largest int64). At the
+// default effort, random graphs of degree 6 to 32 take 60 to 180 per node;
+// a tour far from the bound (degree 4: 1.37 times it) has many costly links,
+// and there the deep chains would take 2000 per node and more.
+inline constexpr int64_t DEEP_CHAIN_STEPS_PER_NODE = 20;
+inline int64_t DeepChainSteps(int32_t effort, int32_t n) {
+  const int64_t perEffort = DEEP_CHAIN_STEPS_PER_NODE * std::max(n, 1);
+  if (effort > std::numeric_limits<int64_t>::max() / perEffort) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  return int64_t{effort} * perEffort;
+}
+
 // The breadths of `effort` >= 1, narrowest first: each runs from where the
 // one before ended.
 inline std::vector<std::array<int32_t, 5>> DeepChainBreadths(int32_t effort) {

@@ -539,8 +539,13 @@ void DeepDescend(Search& search) {
         if (ReducedLinkOut(search, backward ? tour.Predecessor(x) : x) <= 0) {
           continue;
         }
+        if (search.deepSteps <= 0) {
+          queue.Clear();
+          return;
+        }
         const Chain chain = FindChainWith(search, x, backward,
                                           search.deepBreadth, false, true);
+        search.deepSteps -= chain.steps;
         if (chain.size == 0) continue;
         ApplyChain(search, chain);
         for (int32_t k = 0; k < chain.size; ++k) {

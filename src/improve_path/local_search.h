@@ -75,6 +75,9 @@ struct Search {
   // nodes whose chains are still to be tried.
   Breadth deepBreadth{};
   RingQueue deepQueue{0};
+  // the exchanges the deep chains may still weigh (DeepDescend ends when
+  // they are spent): the tours far from the bound have many costly links
+  int64_t deepSteps = 0;
   // The splitting links of the tour, for the bridge kick (sparse graphs
   // without precedences and above a few thousand nodes): pairs (x, u), u a
   // candidate of x, where pred(u) -> succ(x) is an edge too, so that the two
@@ -115,9 +118,11 @@ void QueueCostlyLinks(Search& search);
 // gain forward (backward) over the tree of `search.deepBreadth` (of reduced
 // costs, see FindChainWith), applied when it gains and followed by a
 // descent (DescendFromQueue), the ends of its links tried again; pass after
-// pass over such links until one applies no chain. On a sparse graph the
-// tour runs mostly over links of the assignment (reduced cost 0), so the
-// few costly ones are where a wide and deep search pays.
+// pass over such links until one applies no chain, or until the chains
+// have weighed `search.deepSteps` exchanges (what each weighs is taken
+// from it). On a sparse graph the tour runs mostly over links of the
+// assignment (reduced cost 0), so the few costly ones are where a wide and
+// deep search pays.
 void DeepDescend(Search& search);
 
 // Descends from every node, round after round, until a round applies no

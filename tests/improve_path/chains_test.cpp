@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -279,11 +280,13 @@ TEST(Chains, OfReducedCostsGainWhatTheyAnnounce) {
 // The deep chains' descent on valid tours (complete graphs) with the
 // potentials of a successor assignment and with random ones: the tour
 // never costs more, stays consistent and valid, and ends where no deep
-// chain from a costly link gains.
+// chain from a costly link gains; with no exchange to weigh it leaves the
+// tour as it is.
 TEST(DeepDescend, EndsWhereNoDeepChainGains) {
   std::mt19937 random(16);
   int64_t improved = 0;
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 60; ++trial) {
+    const bool spent = trial % 3 == 2;
     const int32_t n = Uniform(random, 5, 60);
     Problem problem = MakeProblem(random, n, n - 1);
     std::vector<Cost> tails = RandomPotentials(random, n);
@@ -305,13 +308,22 @@ TEST(DeepDescend, EndsWhereNoDeepChainGains) {
     search.headPotential = &heads;
     search.deepBreadth = {64, 8, 2, 1, 0};
     search.deepQueue = graphopt::RingQueue(n);
+    const int64_t steps = spent ? 0 : std::numeric_limits<int64_t>::max();
+    search.deepSteps = steps;
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
     const Cost before = problem.tour.cost;
+    const std::vector<int32_t> successors =
+        graphopt::SuccessorsOf(problem.tour);
     graphopt::DeepDescend(search);
     EXPECT_LE(problem.tour.cost, before);
+    EXPECT_LE(search.deepSteps, steps);
     improved += problem.tour.cost < before ? 1 : 0;
     EXPECT_EQ(problem.tour.missingLinks, 0);
     ExpectConsistent(problem.tour, problem.arcs, problem.none);
+    if (spent) {
+      EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
+      continue;
+    }
     for (int32_t x = 0; x < n; ++x) {
       for (const bool backward : {false, true}) {
         const int32_t tail = backward ? problem.tour.Predecessor(x) : x;
