@@ -446,6 +446,16 @@ Registry Families() {
       }
     }
   }
+  // and on n = 2 * 10^4 graphs of lower and higher degree, of their own seeds
+  for (const int32_t degree : {6, 12}) {
+    const std::string instance =
+        "sparse_n=20000_degree=" + std::to_string(degree);
+    for (const int32_t effort : {0, 12, 50, 200}) {
+      registry.Add({"effort/" + instance + "/effort=" + std::to_string(effort),
+                    [=] { return Sparse(20000, degree); }, effort},
+                   false);
+    }
+  }
   Case huge{"huge/ftv33/effort=" + std::to_string(INT32_MAX),
             [] { return Atsp("ftv33"); }, INT32_MAX};
   huge.inChild = true;

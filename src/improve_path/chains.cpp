@@ -12,13 +12,13 @@ namespace {
 // The exchanges tried below each level of a chain, the most promising
 // first (most gain so far): every one at the first level has its own
 // chains tried, fewer further down.
-using Breadth = std::array<int32_t, CHAIN_DEPTH - 1>;
-constexpr Breadth CHAIN_BREADTH = {8, 4, 0};
+constexpr Breadth CHAIN_BREADTH = {8, 4, 0, 0, 0};
 // From a link that is no edge, every exchange of the first level has its
 // chains tried, the 32 best below each and the 8 best below those, and the
 // whole tree is searched for the chain of most gain: such gaps are few, and
 // a closure found early may cost far more than one a level further down.
-constexpr Breadth GAP_BREADTH = {CANDIDATE_COUNT * CANDIDATE_COUNT, 32, 8};
+constexpr Breadth GAP_BREADTH = {CANDIDATE_COUNT * CANDIDATE_COUNT, 32, 8, 0,
+                                 0};
 
 // An exchange of a level and the gain of the chain up to it, its new gap's
 // link not counted; `end` is the gap's moving end after it.
@@ -38,19 +38,25 @@ template <bool kBackward>
 class ChainFinder {
  public:
   // `breadth`: per level, the exchanges whose chains are tried further
-  ChainFinder(const Search& search, const Breadth& breadth, bool stopEarly)
+  // `reduced`: the gains so far are of the reduced costs under the search's
+  // potentials (Search::leftPotential)
+  ChainFinder(const Search& search, const Breadth& breadth, bool stopEarly,
+              bool reduced)
       : search_(search),
         breadth_(breadth),
         stopEarly_(stopEarly),
+        reduced_(reduced && search.leftPotential != nullptr &&
+                 search.rightPotential != nullptr),
         pending_(search.tour, search.arcs),
         near_(kBackward ? search.nearPredecessors : search.nearSuccessors) {}
 
   // The chains from the link out of t1 (backward: into t1).
   void Search(int32_t t1) {
     fixed_ = Next(t1);
-    Level(0, t1, LinkOut(t1));
+    Level(0, t1, LinkOut(t1) - TailPotential(t1) - HeadPotential(fixed_));
   }
   const Chain& best() const { return best_; }
+  int64_t steps() const { return steps_; }
   bool found() const { return best_.size > 0; }
 
  private:
@@ -67,45 +73,69 @@ class ChainFinder {
   int32_t Distance(int32_t from, int32_t x) const {
     return kBackward ? pending_.Distance(x, from) : pending_.Distance(from, x);
   }
+  // The potentials of a node as the tail and as the head of a link in the
+  // search's direction, when the gains are of reduced costs (else 0).
+  Cost TailPotential(int32_t x) const {
+    if (!reduced_) return 0;
+    return (kBackward ? *search_.rightPotential : *search_.leftPotential)[x];
+  }
+  Cost HeadPotential(int32_t x) const {
+    if (!reduced_) return 0;
+    return (kBackward ? *search_.leftPotential : *search_.rightPotential)[x];
+  }
   Cost Closing(int32_t e3) const {
     return kBackward ? search_.arcs.Find(fixed_, e3)
                      : search_.arcs.Find(e3, fixed_);
   }
 
   // Tries the exchanges of level `level` from the gap t -> fixed_ with the
-  // gain `gain` so far; true when the search is over.
+  // gain `gain` so far (the removed links' costs minus the added ones', the
+  // gap's link counted as removed; reduced costs when reduced_); true when
+  // the search is over.
   bool Level(int32_t level, int32_t t, Cost gain) {
     const int32_t s = fixed_;
     std::array<Step, CANDIDATE_COUNT * CANDIDATE_COUNT> steps;
     int32_t count = 0;
     const bool deeper = level + 1 < CHAIN_DEPTH && breadth_[level] > 0;
+    const Cost tailT = TailPotential(t);
+    const Cost headS = HeadPotential(s);
     const Entry* firstList = near_.begin(t);
     for (int32_t k = 0; k < near_.count[t]; ++k) {
       const int32_t f = firstList[k].rightNode;
-      const Cost gainFirst = gain - firstList[k].cost;
+      const Cost headF = HeadPotential(f);
+      // t -> f comes in
+      const Cost gainFirst = gain - (firstList[k].cost - tailT - headF);
       if (gainFirst <= 0 || f == s) continue;
       const int32_t distanceF = Distance(s, f);
       const int32_t e2 = Previous(f);
-      const Cost removedSecond = LinkOut(e2);
+      // e2 -> f goes, e2 -> g comes in: e2's potential cancels
+      const Cost removedSecond = LinkOut(e2) - headF;
       const Entry* secondList = near_.begin(e2);
       for (int32_t l = 0; l < near_.count[e2]; ++l) {
         const int32_t g = secondList[l].rightNode;
-        const Cost gainSecond = gainFirst + removedSecond - secondList[l].cost;
+        const Cost headG = HeadPotential(g);
+        const Cost gainSecond =
+            gainFirst + removedSecond - secondList[l].cost + headG;
         if (gainSecond <= 0) continue;
         if (Distance(s, g) <= distanceF) continue;
         const int32_t e3 = Previous(g);
-        const Cost open = gainSecond + LinkOut(e3);
+        ++steps_;
+        // e3 -> g goes
+        const Cost tailE3 = TailPotential(e3);
+        const Cost open = gainSecond + LinkOut(e3) - tailE3 - headG;
         // the tails of the three removed links in the forward direction
         const Exchange exchange =
             kBackward ? Exchange{s, g, f} : Exchange{t, e2, e3};
         const Cost closing = Closing(e3);
-        if (closing != NO_EDGE && open - closing > best_.gain) {
+        // e3 -> s closes the chain: its gain, the same in either costs
+        const Cost closed = open - (closing - tailE3 - headS);
+        if (closing != NO_EDGE && closed > best_.gain) {
           best_.size = level + 1;
           for (int32_t m = 0; m < level; ++m) {
             best_.exchanges[m] = pending_.exchange(m);
           }
           best_.exchanges[level] = exchange;
-          best_.gain = open - closing;
+          best_.gain = closed;
         }
         if (deeper) steps[count++] = Step{open, exchange, e3};
       }
@@ -130,10 +160,12 @@ class ChainFinder {
   const graphopt::Search& search_;
   const Breadth breadth_;
   const bool stopEarly_;  // end at the first level where a chain gains
+  const bool reduced_;
   PendingTour pending_;
   const CandidateLists& near_;
   int32_t fixed_ = UNMATCHED;  // the gap's end that stays
   Chain best_;  // gain 0 until a chain gains
+  int64_t steps_ = 0;  // the exchanges weighed
 };
 
 }  // namespace
@@ -205,15 +237,24 @@ Chain FindChain(const Search& search, int32_t t1, bool backward) {
   const Tour& tour = search.tour;
   const bool gap =
       tour.linkCost[backward ? tour.Predecessor(t1) : t1] == MISSING_LINK;
-  const Breadth& breadth = gap ? GAP_BREADTH : CHAIN_BREADTH;
-  if (backward) {
-    ChainFinder<true> finder(search, breadth, !gap);
+  return FindChainWith(search, t1, backward,
+                       gap ? GAP_BREADTH : CHAIN_BREADTH, !gap, false);
+}
+
+Chain FindChainWith(const Search& search, int32_t t1, bool backward,
+                    const Breadth& breadth, bool stopEarly, bool reduced) {
+  const auto run = [&](auto& finder) {
     finder.Search(t1);
-    return finder.found() ? finder.best() : Chain{};
+    Chain chain = finder.found() ? finder.best() : Chain{};
+    chain.steps = finder.steps();
+    return chain;
+  };
+  if (backward) {
+    ChainFinder<true> finder(search, breadth, stopEarly, reduced);
+    return run(finder);
   }
-  ChainFinder<false> finder(search, breadth, !gap);
-  finder.Search(t1);
-  return finder.found() ? finder.best() : Chain{};
+  ChainFinder<false> finder(search, breadth, stopEarly, reduced);
+  return run(finder);
 }
 
 void ApplyChain(Search& search, const Chain& chain) {

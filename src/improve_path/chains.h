@@ -22,8 +22,6 @@
 
 namespace graphopt {
 
-// The most exchanges in a chain.
-inline constexpr int32_t CHAIN_DEPTH = 4;
 
 // A tour with up to CHAIN_DEPTH exchanges applied on top of `tour` without
 // touching it: links and distances as they would be after the exchanges.
@@ -67,7 +65,7 @@ class PendingTour {
 
   const Tour& tour_;
   const ArcCosts& arcs_;
-  std::array<Level, CHAIN_DEPTH> levels_{};
+  std::array<Level, CHAIN_DEPTH> levels_;  // the first size_ in use
   int32_t size_ = 0;
 };
 
@@ -76,6 +74,7 @@ struct Chain {
   std::array<Exchange, CHAIN_DEPTH> exchanges{};
   int32_t size = 0;
   Cost gain = 0;
+  int64_t steps = 0;  // the exchanges the search weighed
 };
 
 // The chain of most gain from the link out of t1 (forward: the gap's head
@@ -84,6 +83,15 @@ struct Chain {
 // the chains of a wider search (see chains.cpp). Size 0 when none gains.
 // Without precedences only: the gain is the links'.
 Chain FindChain(const Search& search, int32_t t1, bool backward);
+
+// The chain of most gain from the link out of t1 (backward: into t1) among
+// the chains `breadth` reaches, or with `stopEarly` among those of the
+// fewest exchanges that gain. With `reduced` (and the search's potentials
+// set) a chain's gain so far is of reduced costs: from a link of reduced
+// cost 0 none starts, and from one above 0 the search follows the links
+// that cost little more than the assignment's. Size 0 when none gains.
+Chain FindChainWith(const Search& search, int32_t t1, bool backward,
+                    const Breadth& breadth, bool stopEarly, bool reduced);
 
 // Applies `chain` to the search's tour (in its journal when that records)
 // and queues the ends of its links.

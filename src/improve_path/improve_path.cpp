@@ -212,10 +212,8 @@ std::vector<int32_t> ImprovePathTraced(
   // segments find their places, and chains in every descent would cost many
   // times the time); the precedences' change is not part of a chain's gain
   search.overlapReads = overlapReads;
-  if (arcs.IsComplete()) {
-    search.leftPotential = &assignment.leftPotential;
-    search.rightPotential = &assignment.rightPotential;
-  }
+  search.leftPotential = &assignment.leftPotential;
+  search.rightPotential = &assignment.rightPotential;
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
   search.bridges = search.chains && n > BRIDGE_KICK_NODES;
   const std::vector<int32_t> startOrder =
@@ -261,6 +259,16 @@ std::vector<int32_t> ImprovePathTraced(
       GRAPHOPT_CHECK(tour.score().infeasible == 0);
       Descend(search);
       forced = true;
+    }
+  }
+  if (search.chains && effort > 0 && tour.score().infeasible == 0) {
+    // the deep chains from the costly links, wider with more effort, each
+    // breadth from where the narrower one ended
+    search.deepQueue = RingQueue(n);
+    search.deepSteps = DeepChainSteps(effort, n);
+    for (const std::array<int32_t, 5>& breadth : DeepChainBreadths(effort)) {
+      search.deepBreadth = breadth;
+      DeepDescend(search);
     }
   }
   if (tour.score().infeasible == 0) {

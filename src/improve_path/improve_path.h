@@ -6,7 +6,9 @@
 #define GRAPHOPT_IMPROVE_PATH_H
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -27,10 +29,47 @@ inline int64_t KickCount(int32_t effort, int32_t n) {
 
 // The most of those kicks that are double bridges of splitting pairs (on
 // sparse graphs without precedences, see BridgeKick), each followed by a
-// descent with chains of exchanges: effort * n / BRIDGE_KICK_DIVISOR.
-inline constexpr int64_t BRIDGE_KICK_DIVISOR = 512;
+// descent with chains of exchanges: effort * n / BRIDGE_KICK_DIVISOR. They
+// run after the deep chains (DeepChainBreadths), which leave them little to
+// find: at the default effort, n = 10^4 to 10^5, none of 8 times as many
+// made a tour cheaper.
+inline constexpr int64_t BRIDGE_KICK_DIVISOR = 4096;
 inline int64_t BridgeKickCount(int32_t effort, int32_t n) {
   return int64_t{effort} * n / BRIDGE_KICK_DIVISOR;
+}
+
+// The breadth of the deep chains (DeepDescend in local_search.h) that run
+// on sparse graphs without precedences once the tour is valid, before the
+// kicks, at effort 1 and above: at every effort each exchange of the first
+// level has its chains tried, and further down more with more effort.
+inline constexpr std::array<int32_t, 5> DEEP_CHAINS_LOW = {64, 16, 4, 2, 1};
+inline constexpr std::array<int32_t, 5> DEEP_CHAINS_MIDDLE = {64, 32, 8, 4, 2};
+inline constexpr std::array<int32_t, 5> DEEP_CHAINS_HIGH = {64, 64, 16, 8, 4};
+inline constexpr int32_t DEEP_CHAINS_MIDDLE_EFFORT = 50;
+inline constexpr int32_t DEEP_CHAINS_HIGH_EFFORT = 200;
+// The exchanges the deep chains of a call may weigh, all breadths together:
+// effort * n * DEEP_CHAIN_STEPS_PER_NODE (at most the largest int64). At the
+// default effort, random graphs of degree 6 to 32 take 60 to 180 per node;
+// a tour far from the bound (degree 4: 1.37 times it) has many costly links,
+// and there the deep chains would take 2000 per node and more.
+inline constexpr int64_t DEEP_CHAIN_STEPS_PER_NODE = 20;
+inline int64_t DeepChainSteps(int32_t effort, int32_t n) {
+  const int64_t perEffort = DEEP_CHAIN_STEPS_PER_NODE * std::max(n, 1);
+  if (effort > std::numeric_limits<int64_t>::max() / perEffort) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  return int64_t{effort} * perEffort;
+}
+
+// The breadths of `effort` >= 1, narrowest first: each runs from where the
+// one before ended.
+inline std::vector<std::array<int32_t, 5>> DeepChainBreadths(int32_t effort) {
+  std::vector<std::array<int32_t, 5>> breadths = {DEEP_CHAINS_LOW};
+  if (effort >= DEEP_CHAINS_MIDDLE_EFFORT) {
+    breadths.push_back(DEEP_CHAINS_MIDDLE);
+  }
+  if (effort >= DEEP_CHAINS_HIGH_EFFORT) breadths.push_back(DEEP_CHAINS_HIGH);
+  return breadths;
 }
 
 // Kicks in a row without a better tour after which the search ends, at any
@@ -66,7 +105,9 @@ inline int64_t WalkStagnationSteps(int32_t n) {
 // makes it cheaper; when the start already was a valid path, the result
 // costs no more. `effort` >= 0: 0 descends to a local optimum, every unit
 // adds KickCount(1, n) kicks at most; StagnationKicks(n) kicks in a row
-// without a better tour end the search at any effort. Deterministic.
+// without a better tour end the search at any effort. On sparse graphs
+// without precedences, effort 1 and above first run the deep chains of
+// DeepChainBreadths(effort). Deterministic.
 // Throws std::bad_alloc or std::length_error when memory runs out or a size
 // is negative.
 std::vector<int32_t> ImprovePath(int32_t n, std::span<const Edge> edges,

@@ -115,7 +115,8 @@ bool ImproveFrom(Search& search, int32_t t1) {
     return TryExchange(search, exchange, gain, added);
   };
   const bool batched = search.overlapReads;
-  const bool bounded = search.leftPotential != nullptr;
+  const bool bounded =
+      search.leftPotential != nullptr && search.arcs.IsComplete();
   Open open[CANDIDATE_COUNT * CANDIDATE_COUNT];
   int32_t openCount = 0;
   const Entry* firstList = near.begin(t1);
@@ -513,6 +514,66 @@ void DescendFromQueue(Search& search) {
         break;
       }
     }
+  }
+}
+
+namespace {
+
+// The reduced cost of the link out of x under the search's potentials.
+Cost ReducedLinkOut(const Search& search, int32_t x) {
+  const Tour& tour = search.tour;
+  return tour.linkCost[x] - (*search.leftPotential)[x] -
+         (*search.rightPotential)[tour.Successor(x)];
+}
+
+}  // namespace
+
+void QueueCostlyLinks(Search& search) {
+  const Tour& tour = search.tour;
+  for (int32_t x = 0; x < tour.n; ++x) {
+    if (ReducedLinkOut(search, x) > 0) {
+      search.deepQueue.Push(x);
+      search.deepQueue.Push(tour.Successor(x));
+    }
+  }
+}
+
+void DeepDescend(Search& search) {
+  const Tour& tour = search.tour;
+  RingQueue& queue = search.deepQueue;
+  for (;;) {
+    // a pass from every link above its reduced cost 0, until one applies
+    // no chain: the descents between chains change links the queue misses
+    QueueCostlyLinks(search);
+    const int64_t before = search.moves;
+    while (!queue.empty()) {
+      const int32_t x = queue.Pop();
+      for (const bool backward : {false, true}) {
+        if (ReducedLinkOut(search, backward ? tour.Predecessor(x) : x) <= 0) {
+          continue;
+        }
+        if (search.deepSteps <= 0) {
+          queue.Clear();
+          return;
+        }
+        const Chain chain = FindChainWith(search, x, backward,
+                                          search.deepBreadth, false, true);
+        search.deepSteps -= chain.steps;
+        if (chain.size == 0) continue;
+        ApplyChain(search, chain);
+        for (int32_t k = 0; k < chain.size; ++k) {
+          const Exchange& exchange = chain.exchanges[k];
+          for (const int32_t y : {exchange.a, exchange.b, exchange.c}) {
+            queue.Push(y);
+            queue.Push(tour.Successor(y));
+          }
+        }
+        queue.Push(x);
+        DescendFromQueue(search);
+        break;
+      }
+    }
+    if (search.moves == before) return;
   }
 }
 

@@ -10,6 +10,7 @@
 #ifndef GRAPHOPT_IMPROVE_PATH_LOCAL_SEARCH_H
 #define GRAPHOPT_IMPROVE_PATH_LOCAL_SEARCH_H
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -41,6 +42,14 @@ class RingQueue {
   std::size_t size_ = 0;
 };
 
+// The most exchanges in a chain (chains.h).
+inline constexpr int32_t CHAIN_DEPTH = 6;
+
+// The exchanges of a chain's level whose own chains are tried further, per
+// level, the most promising first (most gain so far); 0 ends the chains at
+// that level.
+using Breadth = std::array<int32_t, CHAIN_DEPTH - 1>;
+
 // Everything one call's search works on.
 struct Search {
   const ArcCosts& arcs;
@@ -53,10 +62,15 @@ struct Search {
   int64_t moves = 0;     // exchanges applied by the descent
   bool chains = false;   // whether the descent tries chains of exchanges
                          // (chains.h): without precedences only
-  // On a complete graph's matrix, the potentials of the assignment (no
-  // edge has a negative reduced cost under them): the descent does not look
-  // up a closing link whose lower bound, the sum of its ends' potentials,
-  // leaves the exchange no gain. Null elsewhere.
+  // The assignment's potentials (no edge has a negative reduced cost
+  // c(x, y) - leftPotential[x] - rightPotential[y] under them), or none.
+  // On a complete graph's matrix the descent does not look up a closing
+  // link whose lower bound, the sum of its ends' potentials, leaves the
+  // exchange no gain. A chain's gain so far may be of the reduced costs: a
+  // closed chain gains the same either way (its removed and added links
+  // have the same tails and heads), but while it is open the reduced costs,
+  // 0 on the links of the assignment and at least 0 elsewhere, keep the
+  // search to the links that cost more than those.
   const std::vector<Cost>* leftPotential = nullptr;
   const std::vector<Cost>* rightPotential = nullptr;
   bool overlapReads = false;  // whether the descent asks for the closing
@@ -64,6 +78,13 @@ struct Search {
                               // complete graph's matrix whose numbering
                               // leaves candidates far apart, where each
                               // read waits on the memory
+  // The deep chains (DeepDescend): the breadth of their tree, and the
+  // nodes whose chains are still to be tried.
+  Breadth deepBreadth{};
+  RingQueue deepQueue{0};
+  // the exchanges the deep chains may still weigh (DeepDescend ends when
+  // they are spent): the tours far from the bound have many costly links
+  int64_t deepSteps = 0;
   // The splitting links of the tour, for the bridge kick (sparse graphs
   // without precedences and above a few thousand nodes): pairs (x, u), u a
   // candidate of x, where pred(u) -> succ(x) is an edge too, so that the two
@@ -94,6 +115,22 @@ bool TryExchange(Search& search, const Exchange& exchange, Cost linkGain,
 
 // Descends from the queued nodes until none finds an improving exchange.
 void DescendFromQueue(Search& search);
+
+// Queues in `search.deepQueue` the nodes whose link out or in has a
+// reduced cost above 0.
+void QueueCostlyLinks(Search& search);
+
+// The deep chains, on a valid tour with the search's potentials set: from
+// a node whose link out (in) has a reduced cost above 0, the chain of most
+// gain forward (backward) over the tree of `search.deepBreadth` (of reduced
+// costs, see FindChainWith), applied when it gains and followed by a
+// descent (DescendFromQueue), the ends of its links tried again; pass after
+// pass over such links until one applies no chain, or until the chains
+// have weighed `search.deepSteps` exchanges (what each weighs is taken
+// from it). On a sparse graph the tour runs mostly over links of the
+// assignment (reduced cost 0), so the few costly ones are where a wide and
+// deep search pays.
+void DeepDescend(Search& search);
 
 // Descends from every node, round after round, until a round applies no
 // exchange: a local optimum of the exchanges the lists reach.

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Chains of exchanges, white-box: the pending tour against the tour the
 // same exchanges make, a chain's announced gain against the tour's cost
-// after it, and chains taken back restoring the tour exactly.
+// after it (also for chains whose gains so far are of reduced costs), chains
+// taken back restoring the tour exactly, and the deep chains' descent.
 #include "improve_path/chains.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "cost_graph/cost_graph.h"
 #include "improve_path/arc_costs.h"
 #include "improve_path/local_search.h"
+#include "improve_path/start.h"
 #include "improve_path/tour.h"
 #include "precedences/precedences.h"
 
@@ -219,6 +222,123 @@ TEST(Chains, TakenBackRestoreTheTour) {
     ExpectConsistent(problem.tour, problem.arcs, problem.none);
   }
   EXPECT_GT(applied, 0);
+}
+
+std::vector<Cost> RandomPotentials(std::mt19937& random, int32_t n) {
+  std::vector<Cost> potential(static_cast<std::size_t>(n));
+  for (Cost& value : potential) value = Uniform(random, -500, 500);
+  return potential;
+}
+
+// A chain whose gains so far are of reduced costs, from a wide tree, gains
+// what it announced in the links' own costs, whatever the potentials (a
+// closed chain's removed and added links have the same tails and heads),
+// on tours with and without missing links.
+TEST(Chains, OfReducedCostsGainWhatTheyAnnounce) {
+  std::mt19937 random(15);
+  int64_t chains = 0;
+  int64_t deep = 0;
+  const graphopt::Breadth breadth = {64, 16, 4, 2, 1};
+  for (int trial = 0; trial < 60; ++trial) {
+    const int32_t n = Uniform(random, 5, 120);
+    Problem problem = MakeProblem(random, n, Uniform(random, 2, 10));
+    const std::vector<Cost> tails = RandomPotentials(random, n);
+    const std::vector<Cost> heads = RandomPotentials(random, n);
+    graphopt::Search search{problem.arcs,
+                            problem.successors,
+                            problem.predecessors,
+                            problem.none,
+                            problem.tour,
+                            graphopt::RingQueue(n)};
+    search.chains = true;
+    search.leftPotential = &tails;
+    search.rightPotential = &heads;
+    for (int round = 0; round < 2; ++round) {
+      for (int32_t x = 0; x < n; ++x) {
+        for (const bool backward : {false, true}) {
+          const Chain chain = graphopt::FindChainWith(
+              search, x, backward, breadth, Uniform(random, 0, 1) == 1, true);
+          if (chain.size == 0) continue;
+          SCOPED_TRACE(::testing::Message() << "trial " << trial << " node "
+                                            << x << " size " << chain.size);
+          EXPECT_GT(chain.gain, 0);
+          const Cost before = Total(problem.tour);
+          graphopt::ApplyChain(search, chain);
+          EXPECT_EQ(before - Total(problem.tour), chain.gain);
+          ExpectConsistent(problem.tour, problem.arcs, problem.none);
+          ++chains;
+          deep += chain.size > 2 ? 1 : 0;
+        }
+      }
+    }
+    search.queue.Clear();
+  }
+  EXPECT_GT(deep, 0);
+  EXPECT_GT(chains, deep);
+}
+
+// The deep chains' descent on valid tours (complete graphs) with the
+// potentials of a successor assignment and with random ones: the tour
+// never costs more, stays consistent and valid, and ends where no deep
+// chain from a costly link gains; with no exchange to weigh it leaves the
+// tour as it is.
+TEST(DeepDescend, EndsWhereNoDeepChainGains) {
+  std::mt19937 random(16);
+  int64_t improved = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const bool spent = trial % 3 == 2;
+    const int32_t n = Uniform(random, 5, 60);
+    Problem problem = MakeProblem(random, n, n - 1);
+    std::vector<Cost> tails = RandomPotentials(random, n);
+    std::vector<Cost> heads = RandomPotentials(random, n);
+    if (trial % 2 == 0) {
+      const graphopt::SuccessorAssignment assignment =
+          graphopt::LeastCostAssignment(problem.arcs, {});
+      tails = assignment.leftPotential;
+      heads = assignment.rightPotential;
+    }
+    graphopt::Search search{problem.arcs,
+                            problem.successors,
+                            problem.predecessors,
+                            problem.none,
+                            problem.tour,
+                            graphopt::RingQueue(n)};
+    search.chains = true;
+    search.leftPotential = &tails;
+    search.rightPotential = &heads;
+    search.deepBreadth = {64, 8, 2, 1, 0};
+    search.deepQueue = graphopt::RingQueue(n);
+    const int64_t steps = spent ? 0 : std::numeric_limits<int64_t>::max();
+    search.deepSteps = steps;
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    const Cost before = problem.tour.cost;
+    const std::vector<int32_t> successors =
+        graphopt::SuccessorsOf(problem.tour);
+    graphopt::DeepDescend(search);
+    EXPECT_LE(problem.tour.cost, before);
+    EXPECT_LE(search.deepSteps, steps);
+    improved += problem.tour.cost < before ? 1 : 0;
+    EXPECT_EQ(problem.tour.missingLinks, 0);
+    ExpectConsistent(problem.tour, problem.arcs, problem.none);
+    if (spent) {
+      EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
+      continue;
+    }
+    for (int32_t x = 0; x < n; ++x) {
+      for (const bool backward : {false, true}) {
+        const int32_t tail = backward ? problem.tour.Predecessor(x) : x;
+        const int32_t head = problem.tour.Successor(tail);
+        if (problem.tour.linkCost[tail] - tails[tail] - heads[head] <= 0) {
+          continue;
+        }
+        EXPECT_EQ(graphopt::FindChainWith(search, x, backward,
+                                          search.deepBreadth, false, true)
+                      .size,
+                  0);
+      }
+    }
+  }
+  EXPECT_GT(improved, 10);
 }
 
 // Bridge kicks, white-box: each changes the tour by the gain it announces
