@@ -127,15 +127,18 @@ class ChainFinder {
         const Exchange exchange =
             kBackward ? Exchange{s, g, f} : Exchange{t, e2, e3};
         const Cost closing = Closing(e3);
-        // e3 -> s closes the chain: its gain, the same in either costs
-        const Cost closed = open - (closing - tailE3 - headS);
-        if (closing != NO_EDGE && closed > best_.gain) {
-          best_.size = level + 1;
-          for (int32_t m = 0; m < level; ++m) {
-            best_.exchanges[m] = pending_.exchange(m);
+        // e3 -> s closes the chain, when it is an edge: its gain, the same
+        // in either costs
+        if (closing != NO_EDGE) {
+          const Cost closed = open - (closing - tailE3 - headS);
+          if (closed > best_.gain) {
+            best_.size = level + 1;
+            for (int32_t m = 0; m < level; ++m) {
+              best_.exchanges[m] = pending_.exchange(m);
+            }
+            best_.exchanges[level] = exchange;
+            best_.gain = closed;
           }
-          best_.exchanges[level] = exchange;
-          best_.gain = closed;
         }
         if (deeper) steps[count++] = Step{open, exchange, e3};
       }
