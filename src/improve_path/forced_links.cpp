@@ -261,7 +261,8 @@ constexpr std::size_t THREAT_DEGREE = 64;
 // precedence, by depth-first search that extends the path from node n - 1
 // (whose link leads to the first node) by an edge out of its end, trying the
 // heads with the fewest possible predecessors first, then by `priority` (per
-// node, lower first) or, when that is empty, cheapest first, then by index.
+// node, lower first; the first round's leaves most ties), then cheapest
+// first, then by index.
 // With precedences the urgency in `priority` comes before the predecessors:
 // a node that many others must follow is placed as soon as it can be, or
 // the path runs into nodes that wait for it. And between the predecessors
@@ -374,7 +375,7 @@ std::vector<int32_t> ForcingRound(const Precedences& precedences,
       if (priority.empty()) return CheaperEntry(a, b);
       const uint32_t rankA = priority[a.rightNode];
       const uint32_t rankB = priority[b.rightNode];
-      return rankA != rankB ? rankA < rankB : a.rightNode < b.rightNode;
+      return rankA != rankB ? rankA < rankB : CheaperEntry(a, b);
     });
     const std::size_t begin = pool.size();
     for (const Entry& entry : list) pool.push_back(entry.rightNode);
