@@ -72,23 +72,14 @@
 
 #include "dense_classes.h"
 #include "graphopt.h"
-#include "loaded_library.h"
 #include "path_check.h"
+#include "path_library.h"
 #include "planted_cycle.h"
 #include "tsplib_matrix.h"
 
 namespace {
 
-using ImproveFunction = int32_t(int32_t, int32_t, const Edge*, int32_t,
-                                const int32_t*, int32_t, int32_t*);
-using MatchFunction = int32_t(int32_t, int32_t, const Edge*, int32_t*);
-
-struct Library {
-  std::string label;
-  std::unique_ptr<graphopt_test::LoadedLibrary> loaded;
-  ImproveFunction* improve = nullptr;
-  MatchFunction* match = nullptr;
-};
+using Library = graphopt_bench::PathLibrary;
 
 std::vector<Library>& Libraries() {
   static std::vector<Library> libraries;
@@ -470,20 +461,9 @@ Registry Families() {
 
 bool AddLibrary(const std::string& label, const std::string& path) {
   Library library;
-  library.label = label;
-  library.loaded = std::make_unique<graphopt_test::LoadedLibrary>(path);
-  if (!library.loaded->loaded()) {
-    std::fprintf(stderr, "improve_path_families_bench: cannot load %s: %s\n",
-                 path.c_str(), library.loaded->error().c_str());
-    return false;
-  }
-  library.improve =
-      library.loaded->Resolve<ImproveFunction>("ImproveHamiltonianPath");
-  library.match = library.loaded->Resolve<MatchFunction>(
-      "HungarianMinimumWeightPerfectMatching");
-  if (library.improve == nullptr || library.match == nullptr) {
-    std::fprintf(stderr, "improve_path_families_bench: %s lacks an export\n",
-                 path.c_str());
+  std::string error;
+  if (!graphopt_bench::LoadPathLibrary(label, path, library, error)) {
+    std::fprintf(stderr, "improve_path_families_bench: %s\n", error.c_str());
     return false;
   }
   Libraries().push_back(std::move(library));

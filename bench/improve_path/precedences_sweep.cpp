@@ -29,21 +29,13 @@
 #include <vector>
 
 #include "graphopt.h"
-#include "loaded_library.h"
 #include "path_check.h"
+#include "path_library.h"
 #include "planted_cycle.h"
 
 namespace {
 
-using ImproveFunction = int32_t(int32_t, int32_t, const Edge*, int32_t,
-                                const int32_t*, int32_t, int32_t*);
-using MatchFunction = int32_t(int32_t, int32_t, const Edge*, int32_t*);
-
-struct Library {
-  std::string label;
-  std::unique_ptr<graphopt_test::LoadedLibrary> loaded;
-  ImproveFunction* improve = nullptr;
-  MatchFunction* match = nullptr;
+struct Library : graphopt_bench::PathLibrary {
   int64_t found = 0;
   double ratioSum = 0;  // over the instances every library found
 };
@@ -81,16 +73,11 @@ int main(int argc, char** argv) {
         return 2;
       }
       Library library;
-      library.label = value.substr(0, colon);
-      library.loaded = std::make_unique<graphopt_test::LoadedLibrary>(
-          value.substr(colon + 1));
-      library.improve =
-          library.loaded->Resolve<ImproveFunction>("ImproveHamiltonianPath");
-      library.match = library.loaded->Resolve<MatchFunction>(
-          "HungarianMinimumWeightPerfectMatching");
-      if (library.improve == nullptr || library.match == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", value.c_str(),
-                     library.loaded->error().c_str());
+      std::string error;
+      if (!graphopt_bench::LoadPathLibrary(value.substr(0, colon),
+                                           value.substr(colon + 1), library,
+                                           error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
       }
       libraries.push_back(std::move(library));

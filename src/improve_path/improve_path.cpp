@@ -145,13 +145,9 @@ std::vector<int32_t> ImprovePathTraced(
   // reads stay within a narrow band of each row (numbering.h); where no
   // numbering brings them near, the descent overlaps its reads instead
   std::optional<Numbering> numbering;
-  bool overlapReads = false;
   if (arcs.IsComplete()) {
     numbering = CandidateOrder(nearSuccessors, nearPredecessors);
-    if (!BringsCandidatesNear(*numbering, nearSuccessors)) {
-      numbering.reset();
-      overlapReads = true;
-    }
+    if (!BringsCandidatesNear(*numbering, nearSuccessors)) numbering.reset();
   }
   if (numbering) {
     Renumber(*numbering, arcs);
@@ -211,7 +207,7 @@ std::vector<int32_t> ImprovePathTraced(
   // exchanges of three links exist (where most are edges the kicks of
   // segments find their places, and chains in every descent would cost many
   // times the time); the precedences' change is not part of a chain's gain
-  search.overlapReads = overlapReads;
+  search.overlapReads = arcs.IsComplete() && !numbering;
   search.leftPotential = &assignment.leftPotential;
   search.rightPotential = &assignment.rightPotential;
   search.chains = precedences->empty() && !MostPairsAreEdges(arcs);

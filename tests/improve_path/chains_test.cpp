@@ -20,6 +20,7 @@
 #include "improve_path/start.h"
 #include "improve_path/tour.h"
 #include "precedences/precedences.h"
+#include "sequencing_instances.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ using graphopt::PendingTour;
 using graphopt::Precedences;
 using graphopt::Tour;
 
-int32_t Uniform(std::mt19937& random, int32_t low, int32_t high) {
-  return std::uniform_int_distribution<int32_t>(low, high)(random);
-}
+using graphopt_test::Uniform;
 
 // A random graph: `degree` edges out of every node to distinct other nodes,
 // costs in -50 .. 1000 (the successor lists sorted, as the search needs).
@@ -152,6 +151,18 @@ Problem MakeProblem(std::mt19937& random, int32_t n, int32_t degree) {
   return problem;
 }
 
+// The search over `problem`'s tour, with chains.
+graphopt::Search ChainSearch(Problem& problem) {
+  graphopt::Search search{problem.arcs,
+                          problem.successors,
+                          problem.predecessors,
+                          problem.none,
+                          problem.tour,
+                          graphopt::RingQueue(problem.arcs.n)};
+  search.chains = true;
+  return search;
+}
+
 // A chain found from any node gains what it announced, on tours with and
 // without missing links, and leaves a consistent tour.
 TEST(Chains, GainWhatTheyAnnounce) {
@@ -161,13 +172,7 @@ TEST(Chains, GainWhatTheyAnnounce) {
   for (int trial = 0; trial < 60; ++trial) {
     const int32_t n = Uniform(random, 5, 200);
     Problem problem = MakeProblem(random, n, Uniform(random, 2, 10));
-    graphopt::Search search{problem.arcs,
-                            problem.successors,
-                            problem.predecessors,
-                            problem.none,
-                            problem.tour,
-                            graphopt::RingQueue(n)};
-    search.chains = true;
+    graphopt::Search search = ChainSearch(problem);
     for (int round = 0; round < 3; ++round) {
       for (int32_t x = 0; x < n; ++x) {
         for (const bool backward : {false, true}) {
@@ -197,13 +202,7 @@ TEST(Chains, TakenBackRestoreTheTour) {
   for (int trial = 0; trial < 100; ++trial) {
     const int32_t n = Uniform(random, 8, 150);
     Problem problem = MakeProblem(random, n, Uniform(random, 2, 12));
-    graphopt::Search search{problem.arcs,
-                            problem.successors,
-                            problem.predecessors,
-                            problem.none,
-                            problem.tour,
-                            graphopt::RingQueue(n)};
-    search.chains = true;
+    graphopt::Search search = ChainSearch(problem);
     const std::vector<int32_t> successors = graphopt::SuccessorsOf(problem.tour);
     const Cost cost = problem.tour.cost;
     const int64_t missing = problem.tour.missingLinks;
@@ -244,13 +243,7 @@ TEST(Chains, OfReducedCostsGainWhatTheyAnnounce) {
     Problem problem = MakeProblem(random, n, Uniform(random, 2, 10));
     const std::vector<Cost> tails = RandomPotentials(random, n);
     const std::vector<Cost> heads = RandomPotentials(random, n);
-    graphopt::Search search{problem.arcs,
-                            problem.successors,
-                            problem.predecessors,
-                            problem.none,
-                            problem.tour,
-                            graphopt::RingQueue(n)};
-    search.chains = true;
+    graphopt::Search search = ChainSearch(problem);
     search.leftPotential = &tails;
     search.rightPotential = &heads;
     for (int round = 0; round < 2; ++round) {
@@ -297,13 +290,7 @@ TEST(DeepDescend, EndsWhereNoDeepChainGains) {
       tails = assignment.leftPotential;
       heads = assignment.rightPotential;
     }
-    graphopt::Search search{problem.arcs,
-                            problem.successors,
-                            problem.predecessors,
-                            problem.none,
-                            problem.tour,
-                            graphopt::RingQueue(n)};
-    search.chains = true;
+    graphopt::Search search = ChainSearch(problem);
     search.leftPotential = &tails;
     search.rightPotential = &heads;
     search.deepBreadth = {64, 8, 2, 1, 0};
@@ -350,13 +337,7 @@ TEST(BridgeKick, GainsWhatItAnnouncesAndIsTakenBack) {
   for (int trial = 0; trial < 80; ++trial) {
     const int32_t n = Uniform(random, 8, 200);
     Problem problem = MakeProblem(random, n, Uniform(random, 2, 12));
-    graphopt::Search search{problem.arcs,
-                            problem.successors,
-                            problem.predecessors,
-                            problem.none,
-                            problem.tour,
-                            graphopt::RingQueue(n)};
-    search.chains = true;
+    graphopt::Search search = ChainSearch(problem);
     search.bridges = true;
     std::mt19937 kickRandom(static_cast<uint32_t>(trial));
     for (int round = 0; round < 3; ++round) {

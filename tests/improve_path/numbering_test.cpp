@@ -22,6 +22,7 @@
 #include "improve_path/arc_costs.h"
 #include "improve_path/improve_path_state.h"
 #include "improve_path/start.h"
+#include "sequencing_instances.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ using graphopt::Entry;
 using graphopt::Numbering;
 using graphopt::SuccessorAssignment;
 
-int32_t Uniform(std::mt19937& random, int32_t low, int32_t high) {
-  return std::uniform_int_distribution<int32_t>(low, high)(random);
-}
+using graphopt_test::Uniform;
 
 // Every pair of n nodes once, costs in 0 .. 1000, or over a span too wide
 // for the narrow matrix when `wide`.

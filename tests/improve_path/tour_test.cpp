@@ -24,6 +24,7 @@
 #include "improve_path/local_search.h"
 #include "improve_path/start.h"
 #include "precedences/precedences.h"
+#include "sequencing_instances.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ using graphopt::MISSING_LINK;
 using graphopt::Precedences;
 using graphopt::Tour;
 
-int32_t Uniform(std::mt19937& random, int32_t low, int32_t high) {
-  return std::uniform_int_distribution<int32_t>(low, high)(random);
-}
+using graphopt_test::Uniform;
 
 // A random graph on n nodes where each pair is an edge with chance
 // `density`, costs in -50 .. 1000.
@@ -455,6 +454,24 @@ TEST(CompleteArcCosts, NarrowFormAnswersAsTheInt32Matrix) {
   }
 }
 
+// A successor for every one of the n nodes, none its own and none taken
+// twice, each link at reduced cost 0 under the assignment's potentials.
+void ExpectTightSuccessors(const ArcCosts& arcs,
+                           const graphopt::SuccessorAssignment& assignment,
+                           int32_t n) {
+  ASSERT_EQ(assignment.successor.size(), static_cast<std::size_t>(n));
+  std::vector<char> taken(static_cast<std::size_t>(n), 0);
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t y = assignment.successor[x];
+    ASSERT_NE(y, x);
+    ASSERT_FALSE(taken[y]);
+    taken[y] = 1;
+    EXPECT_EQ(arcs.Find(x, y) - assignment.leftPotential[x] -
+                  assignment.rightPotential[y],
+              0);
+  }
+}
+
 // The assignment of a complete graph over its matrix: a successor for every
 // node, none its own, at the least cost (the lists' assignment's), with
 // potentials under which no edge has a negative reduced cost and every
@@ -477,20 +494,12 @@ TEST(LeastCostAssignment, OnTheMatrixIsLeastWithTightPotentials) {
     const ArcCosts lists = graphopt::MakeArcCosts(std::move(*graph));
     const graphopt::SuccessorAssignment reference =
         graphopt::LeastCostAssignment(lists, {});
-    ASSERT_EQ(assignment.successor.size(), static_cast<std::size_t>(n));
+    ASSERT_NO_FATAL_FAILURE(ExpectTightSuccessors(*complete, assignment, n));
     Cost cost = 0;
     Cost referenceCost = 0;
-    std::vector<char> taken(static_cast<std::size_t>(n), 0);
     for (int32_t x = 0; x < n; ++x) {
-      const int32_t y = assignment.successor[x];
-      ASSERT_NE(y, x);
-      ASSERT_FALSE(taken[y]);
-      taken[y] = 1;
-      cost += complete->Find(x, y);
+      cost += complete->Find(x, assignment.successor[x]);
       referenceCost += lists.Find(x, reference.successor[x]);
-      EXPECT_EQ(complete->Find(x, y) - assignment.leftPotential[x] -
-                    assignment.rightPotential[y],
-                0);
       for (int32_t z = 0; z < n; ++z) {
         if (z == x) continue;
         EXPECT_GE(complete->Find(x, z) - assignment.leftPotential[x] -
@@ -513,17 +522,7 @@ TEST(LeastCostAssignment, WideCostsOnALargeMatrixFallBackToTheLists) {
   ASSERT_TRUE(complete.has_value());
   const graphopt::SuccessorAssignment assignment =
       graphopt::LeastCostAssignment(*complete, {});
-  ASSERT_EQ(assignment.successor.size(), static_cast<std::size_t>(n));
-  std::vector<char> taken(static_cast<std::size_t>(n), 0);
-  for (int32_t x = 0; x < n; ++x) {
-    const int32_t y = assignment.successor[x];
-    ASSERT_NE(y, x);
-    ASSERT_FALSE(taken[y]);
-    taken[y] = 1;
-    EXPECT_EQ(complete->Find(x, y) - assignment.leftPotential[x] -
-                  assignment.rightPotential[y],
-              0);
-  }
+  ExpectTightSuccessors(*complete, assignment, n);
 }
 
 // The whole improvement on complete graphs above the size kept as a
