@@ -14,6 +14,7 @@
 #include "cost_graph/cost_graph.h"
 #include "improve_path/arc_costs.h"
 #include "improve_path/forced_links.h"
+#include "improve_path/gap_search.h"
 #include "improve_path/improve_path_state.h"
 #include "improve_path/local_search.h"
 #include "improve_path/numbering.h"
@@ -83,6 +84,40 @@ std::vector<int32_t> PathOrder(const std::vector<int32_t>& successor) {
   }
   GRAPHOPT_CHECK(x == n - 1);
   return order;
+}
+
+// The gap search (gap_search.h) over the links no forced link rules out,
+// from the tour's order rearranged to keep every precedence, or from the
+// greedy order that keeps them when that has fewer gaps; on success `tour`
+// is a valid path, otherwise it is as before.
+bool ClosePrecedenceGaps(Tour& tour, const ArcCosts& arcs,
+                         const Precedences& precedences) {
+  std::optional<CostGraph> kept = WithoutRuledOutLinks(arcs.graph);
+  if (!kept) return false;
+  const ArcCosts keptArcs = MakeArcCosts(std::move(*kept));
+  int64_t links = 0;
+  for (const std::vector<Entry>& list : keptArcs.graph) {
+    links += static_cast<int64_t>(list.size());
+  }
+  std::vector<int32_t> order = tour.Order();
+  std::rotate(order.begin(),
+              std::find(order.begin(), order.end(), tour.n - 1) + 1,
+              order.end());
+  Tour walked;
+  walked.blocking = Tour::Blocking::kRoot;
+  SetTour(walked, keptArcs, precedences,
+          OrderKeepingPrecedences(precedences, order));
+  Tour greedy;
+  greedy.blocking = Tour::Blocking::kRoot;
+  SetTour(greedy, keptArcs, precedences,
+          GreedyOrderKeepingPrecedences(precedences, keptArcs.graph));
+  Tour& start = greedy.missingLinks < walked.missingLinks ? greedy : walked;
+  if (!CloseGaps(start, keptArcs, precedences, GapSearchSteps(links))) {
+    return false;
+  }
+  SetTour(tour, arcs, precedences, start.Order());
+  GRAPHOPT_CHECK(tour.score().infeasible == 0);
+  return true;
 }
 
 }  // namespace
@@ -255,6 +290,14 @@ std::vector<int32_t> ImprovePathTraced(
       GRAPHOPT_CHECK(tour.score().infeasible == 0);
       Descend(search);
       forced = true;
+    } else if (!precedences->empty() && !arcs.IsComplete()) {
+      // no path of edges from scratch: segments of the walk's tour (in the
+      // closest order keeping every precedence) or of the greedy order are
+      // moved where its gaps close
+      if (ClosePrecedenceGaps(tour, arcs, *precedences)) {
+        Descend(search);
+        forced = true;
+      }
     }
   }
   if (search.chains && effort > 0 && tour.score().infeasible == 0) {
