@@ -460,17 +460,20 @@ std::vector<uint32_t> Urgency(const Precedences& precedences, int32_t n) {
 
 }  // namespace
 
+std::optional<CostGraph> PossibleLinks(const CostGraph& graph) {
+  CycleEdges edges(graph);
+  edges.Propagate();
+  if (!edges.possible()) return {};
+  return edges.PossibleGraph();
+}
+
 std::vector<int32_t> GuidedPathSearch(const Precedences& precedences,
                                       const CostGraph& graph,
                                       int64_t stepBudget) {
   const int32_t n = static_cast<int32_t>(graph.size());
-  CostGraph possible;
-  {
-    CycleEdges edges(graph);
-    edges.Propagate();
-    if (!edges.possible()) return {};
-    possible = edges.PossibleGraph();
-  }
+  std::optional<CostGraph> links = PossibleLinks(graph);
+  if (!links) return {};
+  const CostGraph possible = std::move(*links);
   int64_t elements = n;
   for (const std::vector<Entry>& list : possible) {
     elements += static_cast<int64_t>(list.size());

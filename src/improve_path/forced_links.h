@@ -8,6 +8,7 @@
 #define GRAPHOPT_IMPROVE_PATH_FORCED_LINKS_H
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cost_graph/cost_graph.h"
@@ -21,6 +22,15 @@ namespace graphopt {
 // finds nothing).
 inline constexpr int64_t GUIDED_SEARCH_STEPS = 1 << 20;
 inline constexpr int64_t GUIDED_SEARCH_STEPS_PER_EDGE = 512;
+
+// `graph` without the edges no Hamiltonian cycle can use once the links
+// every one must use are forced: a node with one edge left in (or out) must
+// use it, which rules out the other edges out of its tail (into its head)
+// and the edge that would close a chain of forced links into a cycle of
+// fewer than n nodes, until nothing more follows. The lists keep their
+// order. None when that leaves a node without an edge in or out, or forces
+// a short cycle: then there is no Hamiltonian cycle.
+std::optional<CostGraph> PossibleLinks(const CostGraph& graph);
 
 // A path (first node .. node n - 1) over `graph` that keeps every
 // precedence, or the empty vector when none was found within `stepBudget`

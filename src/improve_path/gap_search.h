@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "cost_graph/cost_graph.h"
@@ -49,15 +48,6 @@ Exchange ExchangeOf(const Tour& tour, const SegmentMove& move);
 // against the ranks of the nodes they pass.
 bool MoveKeepsPrecedences(const Tour& tour, const Precedences& precedences,
                           const SegmentMove& move);
-
-// `graph` (per node its (successor, cost) entries) without the edges that a
-// Hamiltonian cycle cannot use once the links it must use are forced: a
-// node with one edge left in (or out) must use it, which rules out the
-// other edges out of its tail (into its head) and the one that would close
-// a chain of forced links into a cycle of fewer than n nodes, until nothing
-// more follows. None when that leaves some node without an edge in or out
-// or forces a short cycle: then no Hamiltonian cycle exists.
-std::optional<CostGraph> WithoutRuledOutLinks(const CostGraph& graph);
 
 // The search from `tour` (with `arcs`' links; every precedence kept): on
 // success the tour is a valid path and the result true; otherwise the tour

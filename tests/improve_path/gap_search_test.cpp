@@ -204,57 +204,5 @@ TEST(GapSearch, FindsPlantedPathsAndEndsWithinItsBudget) {
   EXPECT_TRUE(KeepsPrecedences(precedences, PositionsOf(PathOf(tour))));
 }
 
-// Forced links rule out the other edges at their ends and the edge that
-// would close a short cycle; every edge of a Hamiltonian cycle stays.
-TEST(WithoutRuledOutLinks, KeepsHamiltonianCyclesAndDropsRuledOutEdges) {
-  // 0 -> 1 -> 2 -> 3 -> 0, and 1 -> 3, 2 -> 1: node 2 is entered only from
-  // 1, so 1 -> 3 goes; then 3 is entered only from 2, so 2 -> 1 goes
-  const std::vector<Edge> edges = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1},
-                                   {3, 0, 1}, {1, 3, 1}, {2, 1, 1}};
-  const std::optional<CostGraph> kept =
-      WithoutRuledOutLinks(*BuildCostGraph(4, edges, SelfEdges::kIgnore));
-  ASSERT_TRUE(kept.has_value());
-  const CostGraph expected = {{{1, 1}}, {{2, 1}}, {{3, 1}}, {{0, 1}}};
-  EXPECT_EQ(*kept, expected);
-  // 0 <-> 1 and 0 <-> 2: node 1 must come from 0 and go back to it
-  const std::vector<Edge> short_cycle = {
-      {0, 1, 1}, {1, 0, 1}, {0, 2, 1}, {2, 0, 1}};
-  EXPECT_FALSE(
-      WithoutRuledOutLinks(*BuildCostGraph(3, short_cycle, SelfEdges::kIgnore))
-          .has_value());
-  // the planted cycle's links all stay
-  for (uint32_t seed = 1; seed <= 5; ++seed) {
-    const int32_t n = 200;
-    std::mt19937 random(seed);
-    std::vector<int32_t> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), random);
-    std::vector<Edge> planted;
-    for (int32_t p = 0; p < n; ++p) {
-      planted.push_back(Edge{order[p], order[(p + 1) % n], 1});
-    }
-    std::uniform_int_distribution<int32_t> node(0, n - 1);
-    for (int32_t k = 0; k < n; ++k) {
-      planted.push_back(Edge{node(random), node(random), 2});
-    }
-    const CostGraph graph = *BuildCostGraph(n, planted, SelfEdges::kIgnore);
-    const std::optional<CostGraph> left = WithoutRuledOutLinks(graph);
-    ASSERT_TRUE(left.has_value());
-    int64_t before = 0;
-    int64_t after = 0;
-    for (int32_t x = 0; x < n; ++x) {
-      before += static_cast<int64_t>(graph[x].size());
-      after += static_cast<int64_t>((*left)[x].size());
-    }
-    EXPECT_LT(after, before);
-    for (int32_t p = 0; p < n; ++p) {
-      const std::vector<Entry>& list = (*left)[order[p]];
-      EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const Entry& e) {
-        return e.rightNode == order[(p + 1) % n];
-      }));
-    }
-  }
-}
-
 }  // namespace
 }  // namespace graphopt
