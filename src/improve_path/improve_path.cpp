@@ -87,10 +87,9 @@ std::vector<int32_t> PathOrder(const std::vector<int32_t>& successor) {
 }
 
 // The gap search (gap_search.h) over the links no forced link rules out
-// (PossibleLinks),
-// from the tour's order rearranged to keep every precedence, or from the
-// greedy order that keeps them when that has fewer gaps; on success `tour`
-// is a valid path, otherwise it is as before.
+// (PossibleLinks), from the tour's order rearranged to keep every
+// precedence, or from the greedy order that keeps them when that has fewer
+// gaps; on success `tour` is a valid path, otherwise it is as before.
 bool ClosePrecedenceGaps(Tour& tour, const ArcCosts& arcs,
                          const Precedences& precedences) {
   std::optional<CostGraph> kept = PossibleLinks(arcs.graph);
