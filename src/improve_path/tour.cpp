@@ -201,27 +201,87 @@ void RotateInOrder(Tour& tour, int32_t start, int32_t length, int32_t shift) {
   tour.blockLast[0] = tour.order[n - 1];
 }
 
+// A run of places (block, label) in cycle order, handed out one by one
+// (labels grow by one within a block, the blocks follow in rank), that
+// marks the first and the last node of each block it hands out.
+class PlaceCursor {
+ public:
+  PlaceCursor(Tour& tour, Tour::Place at)
+      : tour_(tour),
+        block_(at.block),
+        label_(at.label),
+        last_(tour.blockBase[at.block] + tour.blockSize[at.block] - 1),
+        atFirst_(at.label == tour.blockBase[at.block]) {}
+  // skips `count` places without handing them out
+  void Skip(int32_t count) {
+    while (count > last_ - label_) {
+      count -= last_ - label_ + 1;
+      NextBlock();
+    }
+    label_ += count;
+    atFirst_ = label_ == tour_.blockBase[block_];
+  }
+  // gives x the next place
+  void Give(int32_t x) {
+    tour_.place[x] = Tour::Place{block_, label_};
+    if (atFirst_) {
+      tour_.blockFirst[block_] = x;
+      atFirst_ = false;
+    }
+    if (label_ != last_) {
+      ++label_;
+      return;
+    }
+    tour_.blockLast[block_] = x;
+    NextBlock();
+  }
+
+ private:
+  void NextBlock() {
+    int32_t rank = tour_.blockRank[block_] + 1;
+    if (rank == static_cast<int32_t>(tour_.blocks.size())) rank = 0;
+    block_ = tour_.blocks[rank];
+    label_ = tour_.blockBase[block_];
+    last_ = label_ + tour_.blockSize[block_] - 1;
+    atFirst_ = true;
+  }
+
+  Tour& tour_;
+  int32_t block_;
+  int32_t label_;
+  int32_t last_;
+  bool atFirst_;
+};
+
 // An exchange done in place: the `length` nodes of the pair of segments
 // from `first` on keep the places (block and label) they fill, and the
-// nodes in their new order, from `newFirst` on, take them over; no block
-// changes size. Costs time in proportion to `length`.
+// nodes in their new order, the second segment's from `newFirst` on and
+// then the `leading` ones of the first segment, take them over; no block
+// changes size. Costs time in proportion to `length`: the places are
+// counted off the blocks, and the two segments, whose inner links stay as
+// they are, are walked side by side, so that neither waits on one long
+// chain of links.
 void ExchangeInPlace(Tour& tour, const Exchange& exchange, int32_t afterA,
                      int32_t afterB, int32_t afterC, int32_t first,
-                     int32_t length, int32_t newFirst) {
-  Tour::Place* slots = tour.slots.data();
-  int32_t x = first;
-  for (int32_t k = 0; k < length; ++k, x = tour.next[x]) slots[k] = tour.place[x];
-  Relink(tour, exchange, afterA, afterB, afterC);
-  x = newFirst;
-  for (int32_t k = 0; k < length; ++k, x = tour.next[x]) {
-    const Tour::Place slot = slots[k];
-    tour.place[x] = slot;
-    const int32_t base = tour.blockBase[slot.block];
-    if (slot.label == base) tour.blockFirst[slot.block] = x;
-    if (slot.label == base + tour.blockSize[slot.block] - 1) {
-      tour.blockLast[slot.block] = x;
-    }
+                     int32_t length, int32_t newFirst, int32_t leading) {
+  const int32_t trailing = length - leading;
+  PlaceCursor early(tour, tour.place[first]);
+  PlaceCursor late = early;
+  late.Skip(trailing);
+  int32_t x = newFirst;
+  int32_t y = first;
+  const int32_t both = std::min(trailing, leading);
+  for (int32_t k = 0; k < both; ++k) {
+    const int32_t nextX = tour.next[x];
+    const int32_t nextY = tour.next[y];
+    early.Give(x);
+    late.Give(y);
+    x = nextX;
+    y = nextY;
   }
+  for (int32_t k = both; k < trailing; ++k, x = tour.next[x]) early.Give(x);
+  for (int32_t k = both; k < leading; ++k, y = tour.next[y]) late.Give(y);
+  Relink(tour, exchange, afterA, afterB, afterC);
 }
 
 // Merges the block of x with the block before it and the one after it,
@@ -496,8 +556,8 @@ void ApplyWithCosts(Tour& tour, const Exchange& exchange,
     return;
   }
   if (pairLength <= int64_t{2} * tour.blockCapacity) {
-    ExchangeInPlace(tour, exchange, afterA, afterB, afterC, pairFirst, pairLength,
-                    pairNew);
+    ExchangeInPlace(tour, exchange, afterA, afterB, afterC, pairFirst,
+                    pairLength, pairNew, pairLeading);
     AddLink(tour, a, costA);
     AddLink(tour, b, costB);
     AddLink(tour, c, costC);

@@ -235,6 +235,50 @@ TEST(TourExchange, BlocksStayConsistentAndFewOverManyMoves) {
   }
 }
 
+// An exchange whose shorter pair of segments fits twice a block's capacity
+// is made in place, over several blocks and across the last one to the
+// first: the places (block, label) stay in cycle order where they were and
+// the blocks keep their sizes, so only the nodes change places.
+TEST(TourExchange, InPlaceExchangesKeepThePlacesInOrder) {
+  std::mt19937 random(13);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int32_t capacity = Uniform(random, 2, 20);
+    // every pair of neighbouring segments of fewest nodes holds at most
+    // 2 n / 3 of them, within twice the capacity
+    const int32_t n = Uniform(random, 4, 3 * capacity);
+    SCOPED_TRACE(::testing::Message() << "n " << n << " capacity " << capacity);
+    const ArcCosts arcs = RandomArcs(random, n, 0.5);
+    const Precedences precedences = RandomPrecedences(random, n, 0);
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    Tour tour;
+    tour.blocking = Tour::Blocking::kCapacity;
+    tour.blockCapacity = capacity;
+    graphopt::SetTour(tour, arcs, precedences, order);
+    const auto placesInOrder = [&tour] {
+      std::vector<std::pair<int32_t, int32_t>> places;
+      for (int32_t p = 0; p < tour.n; ++p) {
+        const Tour::Place at = tour.place[tour.NodeAt(p)];
+        places.emplace_back(at.block, at.label);
+      }
+      return places;
+    };
+    Journal journal;
+    for (int move = 0; move < 30; ++move) {
+      const auto places = placesInOrder();
+      const std::vector<int32_t> blocks = tour.blocks;
+      const std::vector<int32_t> sizes = tour.blockSize;
+      const Exchange exchange = RandomExchange(random, tour);
+      graphopt::ApplyExchange(tour, arcs, exchange, 0, journal);
+      ASSERT_NO_FATAL_FAILURE(ExpectConsistentBlocks(tour));
+      ASSERT_EQ(placesInOrder(), places);
+      ASSERT_EQ(tour.blocks, blocks);
+      ASSERT_EQ(tour.blockSize, sizes);
+    }
+  }
+}
+
 // Without broken precedences the change stops at the cap; it is exact below
 // (with many pairs, counted over a segment's nodes, and with a few, over the
 // pairs).
