@@ -416,6 +416,8 @@ Registry Families() {
       {"sparse_n=10000_degree=8", [] { return Sparse(10000, 8); }},
       {"uniform_n=1000",
        [] { return Dense(graphopt_bench::DenseClass::kUniform, 1000); }},
+      {"uniform_n=5000",
+       [] { return Dense(graphopt_bench::DenseClass::kUniform, 5000); }},
   };
   for (const auto& [instance, make] : curves) {
     for (const int32_t effort : {0, 1, 12, 50, 200, 1000}) {

@@ -300,15 +300,29 @@ std::vector<int32_t> ImprovePathTraced(
       }
     }
   }
-  if (search.chains && effort > 0 && tour.score().infeasible == 0) {
-    // the deep chains from the costly links, wider with more effort, each
-    // breadth from where the narrower one ended
+  // the deep chains from the costly links, wider with more effort, each
+  // breadth from where the narrower one ended: on sparse graphs, and on a
+  // complete graph's matrix without precedences whose candidates no
+  // numbering brings near. There the costs have no structure that puts a
+  // kick's four new links near its nodes: on uniform costs each costs n / 2
+  // mean links, and the descent after it, whose closing link is any pair,
+  // leaves tens of mean links behind at n = 5000, so that no kick is kept.
+  // A chain puts off its closing link until one is cheap. (Where the
+  // numbering brings candidates near, on points, the kicks find their
+  // places.)
+  const bool deepChains =
+      search.chains ||
+      (arcs.IsComplete() && precedences->empty() && !numbering);
+  Cost deepChainsGain = 0;
+  if (deepChains && effort > 0 && tour.score().infeasible == 0) {
+    const Cost beforeDeepChains = tour.cost;
     search.deepQueue = RingQueue(n);
     search.deepSteps = DeepChainSteps(effort, n);
     for (const std::array<int32_t, 5>& breadth : DeepChainBreadths(effort)) {
       search.deepBreadth = breadth;
       DeepDescend(search);
     }
+    deepChainsGain = beforeDeepChains - tour.cost;
   }
   if (tour.score().infeasible == 0) {
     const SearchCounts more = IteratedLocalSearch(
@@ -327,6 +341,7 @@ std::vector<int32_t> ImprovePathTraced(
   trace.localOptimumCost = localOptimum.cost;
   trace.localOptimumInfeasible = localOptimum.infeasible;
   trace.forcedPath = forced;
+  trace.deepChainsGain = deepChainsGain;
   trace.kicks = counts.kicks;
   trace.acceptedKicks = counts.accepted;
   trace.finalCost = tour.cost;

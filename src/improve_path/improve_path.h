@@ -39,9 +39,11 @@ inline int64_t BridgeKickCount(int32_t effort, int32_t n) {
 }
 
 // The breadth of the deep chains (DeepDescend in local_search.h) that run
-// on sparse graphs without precedences once the tour is valid, before the
-// kicks, at effort 1 and above: at every effort each exchange of the first
-// level has its chains tried, and further down more with more effort.
+// without precedences on sparse graphs and on complete ones of costs
+// without a structure of near nodes (see ImprovePath), once the tour is
+// valid, before the kicks, at effort 1 and above: at every effort each
+// exchange of the first level has its chains tried, and further down more
+// with more effort.
 inline constexpr std::array<int32_t, 5> DEEP_CHAINS_LOW = {64, 16, 4, 2, 1};
 inline constexpr std::array<int32_t, 5> DEEP_CHAINS_MIDDLE = {64, 32, 8, 4, 2};
 inline constexpr std::array<int32_t, 5> DEEP_CHAINS_HIGH = {64, 64, 16, 8, 4};
@@ -105,8 +107,10 @@ inline int64_t WalkStagnationSteps(int32_t n) {
 // makes it cheaper; when the start already was a valid path, the result
 // costs no more. `effort` >= 0: 0 descends to a local optimum, every unit
 // adds KickCount(1, n) kicks at most; StagnationKicks(n) kicks in a row
-// without a better tour end the search at any effort. On sparse graphs
-// without precedences, effort 1 and above first run the deep chains of
+// without a better tour end the search at any effort. Without
+// precedences, on sparse graphs and on complete ones of more than 1024
+// nodes (kept as a matrix) whose candidates no numbering brings near (see
+// numbering.h), effort 1 and above first run the deep chains of
 // DeepChainBreadths(effort). Deterministic.
 // Throws std::bad_alloc or std::length_error when memory runs out or a size
 // is negative.

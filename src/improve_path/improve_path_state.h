@@ -25,6 +25,8 @@ struct PathImprovementTrace {
   int64_t localOptimumInfeasible = 0;  // its missing links and broken
                                        // precedences
   bool forcedPath = false;             // the forcing search gave the tour
+  Cost deepChainsGain = 0;             // what the deep chains took off the
+                                       // tour's cost
   int64_t kicks = 0;                   // kicks applied
   int64_t acceptedKicks = 0;           // of those, the ones kept
   Cost finalCost = 0;

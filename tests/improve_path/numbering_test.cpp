@@ -6,7 +6,8 @@
 // the merge of cycles along the candidates makes one cycle, takes the
 // cheapest merge along the candidates and, without candidates, merges as
 // MergeCycles does; the whole improvement on a matrix starts from the
-// caller's path in its numbering and answers in it.
+// caller's path in its numbering and answers in it, and runs the deep
+// chains from effort 1 on.
 #include "improve_path/numbering.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +352,35 @@ TEST(ImprovePath, OnAMatrixStartsFromTheCallersPathAndAnswersInItsNumbers) {
     EXPECT_LT(trace.finalCost, startCost);
     graphopt::PathImprovementTrace again;
     EXPECT_EQ(graphopt::ImprovePathTraced(n, edges, {}, 1, start, again), result);
+  }
+}
+
+// On a matrix of random costs (no numbering, no precedences) the deep
+// chains run from effort 1 on: from the merged assignment, which the
+// descent of exchanges leaves as it is, they take cost off the tour, and
+// the kicks after them only make it cheaper still; effort 0 runs none.
+TEST(ImprovePath, OnAMatrixRunsTheDeepChainsFromEffortOne) {
+  std::mt19937 random(36);
+  for (int trial = 0; trial < 2; ++trial) {
+    const int32_t n = 1100;
+    const std::vector<Edge> edges = AllPairs(random, n, trial == 1);
+    const std::optional<ArcCosts> arcs = graphopt::CompleteArcCosts(n, edges);
+    ASSERT_TRUE(arcs.has_value());
+    const std::vector<int32_t> none(static_cast<std::size_t>(n), -1);
+    graphopt::PathImprovementTrace zero;
+    const std::vector<int32_t> atZero =
+        graphopt::ImprovePathTraced(n, edges, {}, 0, none, zero);
+    ASSERT_EQ(atZero.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(zero.deepChainsGain, 0);
+    graphopt::PathImprovementTrace one;
+    const std::vector<int32_t> atOne =
+        graphopt::ImprovePathTraced(n, edges, {}, 1, none, one);
+    ASSERT_EQ(atOne.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(CycleCount(atOne), 1);
+    EXPECT_EQ(one.localOptimumCost, zero.localOptimumCost);
+    EXPECT_GT(one.deepChainsGain, 0);
+    EXPECT_LE(one.finalCost, one.localOptimumCost - one.deepChainsGain);
+    EXPECT_EQ(LinksCost(*arcs, atOne), one.finalCost);
   }
 }
 
