@@ -379,18 +379,19 @@ std::vector<int32_t> BeamPathSearch(const Precedences& precedences,
   Beam beam(precedences, *links);
   const int64_t words = beam.stateWords();
   const auto w = static_cast<std::size_t>(width);
-  // two levels of states and, per level, each state's node and parent
-  if (words > BEAM_MEMORY_BYTES / 16 / width ||
-      int64_t{n} > BEAM_MEMORY_BYTES / 8 / width) {
-    return {};
-  }
+  // two levels of states (the levels' nodes and parents grow with the
+  // states built, which the budget bounds)
+  if (words > BEAM_MEMORY_BYTES / 16 / width) return {};
   std::vector<uint64_t> states(w * static_cast<std::size_t>(words));
   std::vector<uint64_t> next(w * static_cast<std::size_t>(words));
   std::vector<int32_t> last(w), nextLast(w);
   std::vector<int64_t> score(w), nextScore(w);
   std::vector<uint64_t> hash(w), nextHash(w);
-  std::vector<int32_t> nodes(static_cast<std::size_t>(n) * w);
-  std::vector<int32_t> parents(static_cast<std::size_t>(n) * w);
+  // per level, from levelStart[level] on: each state's node and the index
+  // of the state it extends in the level before
+  std::vector<std::size_t> levelStart(static_cast<std::size_t>(n));
+  std::vector<int32_t> nodes;
+  std::vector<int32_t> parents;
   std::mt19937_64 random(BEAM_HASH_SEED);
   std::vector<uint64_t> placedKey(static_cast<std::size_t>(n));
   std::vector<uint64_t> lastKey(static_cast<std::size_t>(n));
@@ -443,7 +444,7 @@ std::vector<int32_t> BeamPathSearch(const Precedences& precedences,
     }
     std::sort(children.begin(),
               children.begin() + static_cast<std::ptrdiff_t>(keep), better);
-    const std::size_t level = static_cast<std::size_t>(placed) * w;
+    levelStart[static_cast<std::size_t>(placed)] = nodes.size();
     for (std::size_t k = 0; k < keep; ++k) {
       const Child& child = children[k];
       const auto p = static_cast<std::size_t>(child.parent);
@@ -455,8 +456,8 @@ std::vector<int32_t> BeamPathSearch(const Precedences& precedences,
       nextLast[k] = child.node;
       nextScore[k] = child.score;
       nextHash[k] = child.hash;
-      nodes[level + k] = child.node;
-      parents[level + k] = child.parent;
+      nodes.push_back(child.node);
+      parents.push_back(child.parent);
     }
     std::swap(states, next);
     std::swap(last, nextLast);
@@ -469,9 +470,9 @@ std::vector<int32_t> BeamPathSearch(const Precedences& precedences,
   order[static_cast<std::size_t>(n) - 1] = n - 1;
   std::size_t index = 0;
   for (int32_t placed = n - 2; placed >= 0; --placed) {
-    const std::size_t level = static_cast<std::size_t>(placed) * w;
-    order[static_cast<std::size_t>(placed)] = nodes[level + index];
-    index = static_cast<std::size_t>(parents[level + index]);
+    const std::size_t at = levelStart[static_cast<std::size_t>(placed)] + index;
+    order[static_cast<std::size_t>(placed)] = nodes[at];
+    index = static_cast<std::size_t>(parents[at]);
   }
   return order;
 }
