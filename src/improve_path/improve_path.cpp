@@ -13,6 +13,7 @@
 #include "check.h"
 #include "cost_graph/cost_graph.h"
 #include "improve_path/arc_costs.h"
+#include "improve_path/beam_search.h"
 #include "improve_path/forced_links.h"
 #include "improve_path/gap_search.h"
 #include "improve_path/improve_path_state.h"
@@ -297,6 +298,17 @@ std::vector<int32_t> ImprovePathTraced(
       if (ClosePrecedenceGaps(tour, arcs, *precedences)) {
         Descend(search);
         forced = true;
+      } else {
+        // nor by moving segments: partial paths grown side by side, where a
+        // choice that ruins one does not end the search
+        const std::vector<int32_t> grown = BeamPathSearch(
+            *precedences, arcs.graph, BEAM_WIDTH, BEAM_SEARCH_STEPS);
+        if (!grown.empty()) {
+          SetTour(tour, arcs, *precedences, grown);
+          GRAPHOPT_CHECK(tour.score().infeasible == 0);
+          Descend(search);
+          forced = true;
+        }
       }
     }
   }
