@@ -245,7 +245,8 @@ std::vector<int32_t> ImprovePathTraced(
   search.overlapReads = arcs.IsComplete() && !numbering;
   search.leftPotential = &assignment.leftPotential;
   search.rightPotential = &assignment.rightPotential;
-  search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
+  const bool sparse = !MostPairsAreEdges(arcs);
+  search.chains = precedences->empty() && sparse;
   search.bridges = search.chains && n > BRIDGE_KICK_NODES;
   const std::vector<int32_t> startOrder =
       search.chains ? tour.Order() : std::vector<int32_t>();
@@ -300,11 +301,17 @@ std::vector<int32_t> ImprovePathTraced(
       }
     }
   }
-  if (search.chains && effort > 0 && tour.score().infeasible == 0) {
+  if (sparse && effort > 0 && tour.score().infeasible == 0) {
     // the deep chains from the costly links, wider with more effort, each
-    // breadth from where the narrower one ended
+    // breadth from where the narrower one ended; with precedences only
+    // chains that keep them, and no chains in the descents between them
+    // (without the deep chains' budget, from a tour far from the bound
+    // their rounds would take many times the time)
     search.deepQueue = RingQueue(n);
-    search.deepSteps = DeepChainSteps(effort, n);
+    search.deepSteps =
+        precedences->empty()
+            ? DeepChainSteps(effort, n)
+            : DeepChainSteps(effort, n, PRECEDENCE_DEEP_CHAIN_STEPS_PER_NODE);
     for (const std::array<int32_t, 5>& breadth : DeepChainBreadths(effort)) {
       search.deepBreadth = breadth;
       DeepDescend(search);

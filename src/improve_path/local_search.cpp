@@ -560,7 +560,7 @@ void DeepDescend(Search& search) {
                                           search.deepBreadth, false, true);
         search.deepSteps -= chain.steps;
         if (chain.size == 0) continue;
-        ApplyChain(search, chain);
+        if (!ApplyChainKeepingPrecedences(search, chain)) continue;
         for (int32_t k = 0; k < chain.size; ++k) {
           const Exchange& exchange = chain.exchanges[k];
           for (const int32_t y : {exchange.a, exchange.b, exchange.c}) {

@@ -129,7 +129,8 @@ void QueueCostlyLinks(Search& search);
 // have weighed `search.deepSteps` exchanges (what each weighs is taken
 // from it). On a sparse graph the tour runs mostly over links of the
 // assignment (reduced cost 0), so the few costly ones are where a wide and
-// deep search pays.
+// deep search pays. With precedences, on a tour that keeps them all, only
+// chains that keep them all are applied (FindChainWith).
 void DeepDescend(Search& search);
 
 // Descends from every node, round after round, until a round applies no
