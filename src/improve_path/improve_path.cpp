@@ -301,12 +301,17 @@ std::vector<int32_t> ImprovePathTraced(
       }
     }
   }
-  if (sparse && effort > 0 && tour.score().infeasible == 0) {
+  if (sparse && effort > 0 && tour.score().infeasible == 0 &&
+      (precedences->empty() || forced || n > GAP_KICK_NODES)) {
     // the deep chains from the costly links, wider with more effort, each
-    // breadth from where the narrower one ended; with precedences only
-    // chains that keep them, and no chains in the descents between them
-    // (without the deep chains' budget, from a tour far from the bound
-    // their rounds would take many times the time)
+    // breadth from where the narrower one ended. With precedences, chains
+    // that keep them, and no chains in the descents between them (without
+    // the deep chains' budget, from a tour far from the bound their rounds
+    // would take many times the time): where the path came from the
+    // forcing or the gap search, which do not weigh costs (it is often
+    // several times the bound), or where the kicks that open gaps are not
+    // tried and hardly any other finds its links; on smaller graphs a
+    // valid tour from the walk is left to those kicks
     search.deepQueue = RingQueue(n);
     search.deepSteps =
         precedences->empty()

@@ -54,13 +54,14 @@ inline constexpr int32_t DEEP_CHAINS_HIGH_EFFORT = 200;
 // and there the deep chains would take 2000 per node and more.
 inline constexpr int64_t DEEP_CHAIN_STEPS_PER_NODE = 20;
 // With precedences the deep chains also run on sparse graphs, once the tour
-// keeps them all, with four times the exchanges: there the valid tour often
-// comes from the forcing or the gap search, which do not weigh costs, and is
-// several times the bound (n = 10^4, 32 further arcs, 100 pairs: 7.4, and
-// 2.9, 2.2, 1.9 times it after 1, 4 and 16 times the exchanges, in 0.4, 1.5
-// and 9 s).
+// keeps them all (see ImprovePathTraced for where), with twice the
+// exchanges: there the valid tour often comes from the forcing or the gap
+// search, which do not weigh costs, and is several times the bound
+// (n = 10^4, 32 further arcs, 100 pairs: 7.4 times it, and 4.9, 3.8, 2.9
+// and 1.9 after 1, 2, 4 and 16 times the exchanges, which take about 0.4,
+// 1-1.5, 1.5-3.5 and 9 s more).
 inline constexpr int64_t PRECEDENCE_DEEP_CHAIN_STEPS_PER_NODE =
-    4 * DEEP_CHAIN_STEPS_PER_NODE;
+    2 * DEEP_CHAIN_STEPS_PER_NODE;
 inline int64_t DeepChainSteps(
     int32_t effort, int32_t n,
     int64_t perNode = DEEP_CHAIN_STEPS_PER_NODE) {
@@ -117,7 +118,8 @@ inline int64_t WalkStagnationSteps(int32_t n) {
 // adds KickCount(1, n) kicks at most; StagnationKicks(n) kicks in a row
 // without a better tour end the search at any effort. On sparse graphs,
 // effort 1 and above first run the deep chains of DeepChainBreadths(effort)
-// (with precedences: chains that keep them). Deterministic.
+// (with precedences: chains that keep them, where the path came from the
+// forcing or the gap search or n > GAP_KICK_NODES). Deterministic.
 // Throws std::bad_alloc or std::length_error when memory runs out or a size
 // is negative.
 std::vector<int32_t> ImprovePath(int32_t n, std::span<const Edge> edges,
