@@ -47,6 +47,8 @@ class ChainFinder {
         stopEarly_(stopEarly),
         reduced_(reduced && search.leftPotential != nullptr &&
                  search.rightPotential != nullptr),
+        keepPrecedences_(!search.precedences.empty() &&
+                         search.tour.brokenPrecedences == 0),
         pending_(search.tour, search.arcs),
         near_(kBackward ? search.nearPredecessors : search.nearSuccessors) {}
 
@@ -82,6 +84,9 @@ class ChainFinder {
   Cost HeadPotential(int32_t x) const {
     if (!reduced_) return 0;
     return (kBackward ? *search_.leftPotential : *search_.rightPotential)[x];
+  }
+  bool Breaks(const Exchange& exchange) const {
+    return keepPrecedences_ && pending_.Breaks(search_.precedences, exchange);
   }
   Cost Closing(int32_t e3) const {
     return kBackward ? search_.arcs.Find(fixed_, e3)
@@ -131,7 +136,7 @@ class ChainFinder {
         // in either costs
         if (closing != NO_EDGE) {
           const Cost closed = open - (closing - tailE3 - headS);
-          if (closed > best_.gain) {
+          if (closed > best_.gain && !Breaks(exchange)) {
             best_.size = level + 1;
             for (int32_t m = 0; m < level; ++m) {
               best_.exchanges[m] = pending_.exchange(m);
@@ -152,6 +157,7 @@ class ChainFinder {
                         return a.gain > b.gain;
                       });
     for (int32_t k = 0; k < tried; ++k) {
+      if (Breaks(steps[k].exchange)) continue;
       pending_.Push(steps[k].exchange);
       const bool over = Level(level + 1, steps[k].end, steps[k].gain);
       pending_.Pop();
@@ -164,6 +170,9 @@ class ChainFinder {
   const Breadth breadth_;
   const bool stopEarly_;  // end at the first level where a chain gains
   const bool reduced_;
+  // on a tour that keeps every precedence, every level of a chain keeps
+  // them too: an exchange that breaks one is neither closed nor followed
+  const bool keepPrecedences_;
   PendingTour pending_;
   const CandidateLists& near_;
   int32_t fixed_ = UNMATCHED;  // the gap's end that stays
@@ -216,6 +225,69 @@ int32_t PendingTour::Position(int32_t x) const {
     if (p >= n) p -= n;
   }
   return p;
+}
+
+bool PendingTour::Breaks(const Precedences& precedences,
+                         const Exchange& exchange) const {
+  if (precedences.empty()) return false;
+  const int32_t n = tour_.n;
+  const int32_t first1 = Successor(exchange.a);
+  const int32_t length1 = Distance(exchange.a, exchange.b);
+  const int32_t first2 = Successor(exchange.b);
+  const int32_t length2 = Distance(exchange.b, exchange.c);
+  const int32_t first3 = Successor(exchange.c);
+  const int32_t length3 = n - length1 - length2;
+  // the two segments that change places along the path, `early` first
+  const int32_t last = Distance(exchange.a, n - 1);
+  int32_t early;
+  int32_t earlyLength;
+  int32_t late;
+  int32_t lateLength;
+  if (last >= 1 && last <= length1) {
+    early = first2, earlyLength = length2, late = first3, lateLength = length3;
+  } else if (last > length1 && last <= length1 + length2) {
+    early = first3, earlyLength = length3, late = first1, lateLength = length1;
+  } else {
+    early = first1, earlyLength = length1, late = first2, lateLength = length2;
+  }
+  const auto inSegment = [n](int32_t p, int32_t start, int32_t length) {
+    int32_t d = p - start;
+    if (d < 0) d += n;
+    return d < length;
+  };
+  // a pair breaks when its earlier node is in `early` and its later one in
+  // `late`: read over the pairs when they are fewer than the shorter
+  // segment's nodes, else over that segment's lists
+  const int64_t pairCount = static_cast<int64_t>(precedences.later.size());
+  const int32_t earlyStart = Position(early);
+  const int32_t lateStart = Position(late);
+  if (pairCount < std::min(earlyLength, lateLength)) {
+    for (const int32_t u : precedences.tails) {
+      if (!inSegment(Position(u), earlyStart, earlyLength)) continue;
+      for (int64_t e = precedences.laterStart[u];
+           e < precedences.laterStart[u + 1]; ++e) {
+        if (inSegment(Position(precedences.later[e]), lateStart, lateLength)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  const bool scanEarly = earlyLength <= lateLength;
+  const int32_t otherStart = scanEarly ? lateStart : earlyStart;
+  const int32_t otherLength = scanEarly ? lateLength : earlyLength;
+  int32_t x = scanEarly ? early : late;
+  const int32_t scannedLength = scanEarly ? earlyLength : lateLength;
+  for (int32_t k = 0; k < scannedLength; ++k, x = Successor(x)) {
+    const std::vector<int64_t>& start =
+        scanEarly ? precedences.laterStart : precedences.earlierStart;
+    const std::vector<int32_t>& list =
+        scanEarly ? precedences.later : precedences.earlier;
+    for (int64_t e = start[x]; e < start[x + 1]; ++e) {
+      if (inSegment(Position(list[e]), otherStart, otherLength)) return true;
+    }
+  }
+  return false;
 }
 
 void PendingTour::Push(const Exchange& exchange) {
@@ -273,6 +345,41 @@ void ApplyChain(Search& search, const Chain& chain) {
     }
   }
   search.moves += chain.size;
+}
+
+bool ApplyChainKeepingPrecedences(Search& search, const Chain& chain) {
+  if (search.precedences.empty()) {
+    ApplyChain(search, chain);
+    return true;
+  }
+  Tour& tour = search.tour;
+  const int64_t broken = tour.brokenPrecedences;
+  Journal own;
+  own.recording = true;
+  for (int32_t k = 0; k < chain.size; ++k) {
+    const Exchange& exchange = chain.exchanges[k];
+    const int64_t change =
+        PrecedenceChange(tour, search.precedences, exchange,
+                         std::numeric_limits<int64_t>::max());
+    ApplyExchange(tour, search.arcs, exchange, change, own);
+  }
+  if (tour.brokenPrecedences > broken) {
+    TakeBack(tour, search.arcs, own);
+    return false;
+  }
+  if (search.journal.recording) {
+    search.journal.moves.insert(search.journal.moves.end(), own.moves.begin(),
+                                own.moves.end());
+  }
+  for (int32_t k = 0; k < chain.size; ++k) {
+    const Exchange& exchange = chain.exchanges[k];
+    for (const int32_t x : {exchange.a, exchange.b, exchange.c}) {
+      search.queue.Push(x);
+      search.queue.Push(tour.Successor(x));
+    }
+  }
+  search.moves += chain.size;
+  return true;
 }
 
 }  // namespace graphopt

@@ -19,6 +19,7 @@
 #include "improve_path/arc_costs.h"
 #include "improve_path/local_search.h"
 #include "improve_path/tour.h"
+#include "precedences/precedences.h"
 
 namespace graphopt {
 
@@ -45,6 +46,12 @@ class PendingTour {
   // pending tour) on top; size() < CHAIN_DEPTH
   void Push(const Exchange& exchange);
   void Pop() { --size_; }
+  // Whether `exchange` (three distinct nodes in this order along the
+  // pending tour) would break a precedence, on a pending tour that keeps
+  // every one: along the path the two segments without node n - 1 change
+  // places, and a pair breaks when its earlier node is in the first and its
+  // later one in the second.
+  bool Breaks(const Precedences& precedences, const Exchange& exchange) const;
 
  private:
   struct Link {
@@ -89,13 +96,22 @@ Chain FindChain(const Search& search, int32_t t1, bool backward);
 // fewest exchanges that gain. With `reduced` (and the search's potentials
 // set) a chain's gain so far is of reduced costs: from a link of reduced
 // cost 0 none starts, and from one above 0 the search follows the links
-// that cost little more than the assignment's. Size 0 when none gains.
+// that cost little more than the assignment's. On a tour that keeps every
+// precedence, each exchange of a chain keeps them on the tour the chain has
+// made so far (PendingTour::Breaks), so that the chain keeps them all; the
+// chains that break one for a while and mend it later are not searched.
+// Size 0 when none gains.
 Chain FindChainWith(const Search& search, int32_t t1, bool backward,
                     const Breadth& breadth, bool stopEarly, bool reduced);
 
 // Applies `chain` to the search's tour (in its journal when that records)
 // and queues the ends of its links.
 void ApplyChain(Search& search, const Chain& chain);
+
+// ApplyChain, unless the chain leaves more precedences broken than the tour
+// had: then the tour is as before and nothing is queued. Returns whether it
+// applied.
+bool ApplyChainKeepingPrecedences(Search& search, const Chain& chain);
 
 }  // namespace graphopt
 

@@ -246,7 +246,8 @@ std::vector<int32_t> ImprovePathTraced(
   search.overlapReads = arcs.IsComplete() && !numbering;
   search.leftPotential = &assignment.leftPotential;
   search.rightPotential = &assignment.rightPotential;
-  search.chains = precedences->empty() && !MostPairsAreEdges(arcs);
+  const bool sparse = !MostPairsAreEdges(arcs);
+  search.chains = precedences->empty() && sparse;
   search.bridges = search.chains && n > BRIDGE_KICK_NODES;
   const std::vector<int32_t> startOrder =
       search.chains ? tour.Order() : std::vector<int32_t>();
@@ -313,9 +314,17 @@ std::vector<int32_t> ImprovePathTraced(
     }
   }
   // the deep chains from the costly links, wider with more effort, each
-  // breadth from where the narrower one ended: on sparse graphs, and on a
-  // complete graph's matrix without precedences whose candidates no
-  // numbering brings near. There the costs have no structure that puts a
+  // breadth from where the narrower one ended.
+  // On sparse graphs. With precedences, chains that keep them, and no
+  // chains in the descents between them (without the deep chains' budget,
+  // from a tour far from the bound their rounds would take many times the
+  // time): where the path came from the forcing, the gap or the beam
+  // search, which do not weigh costs (it is often several times the bound),
+  // or where the kicks that open gaps are not tried and hardly any other
+  // finds its links; on smaller graphs a valid tour from the walk is left to
+  // those kicks.
+  // And on a complete graph's matrix without precedences whose candidates
+  // no numbering brings near. There the costs have no structure that puts a
   // kick's four new links near its nodes: on uniform costs each costs n / 2
   // mean links, and the descent after it, whose closing link is any pair,
   // leaves tens of mean links behind at n = 5000, so that no kick is kept.
@@ -323,13 +332,17 @@ std::vector<int32_t> ImprovePathTraced(
   // numbering brings candidates near, on points, the kicks find their
   // places.)
   const bool deepChains =
-      search.chains ||
+      (sparse &&
+       (precedences->empty() || forced || n > GAP_KICK_NODES)) ||
       (arcs.IsComplete() && precedences->empty() && !numbering);
   Cost deepChainsGain = 0;
   if (deepChains && effort > 0 && tour.score().infeasible == 0) {
     const Cost beforeDeepChains = tour.cost;
     search.deepQueue = RingQueue(n);
-    search.deepSteps = DeepChainSteps(effort, n);
+    search.deepSteps =
+        precedences->empty()
+            ? DeepChainSteps(effort, n)
+            : DeepChainSteps(effort, n, PRECEDENCE_DEEP_CHAIN_STEPS_PER_NODE);
     for (const std::array<int32_t, 5>& breadth : DeepChainBreadths(effort)) {
       search.deepBreadth = breadth;
       DeepDescend(search);

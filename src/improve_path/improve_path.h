@@ -55,8 +55,19 @@ inline constexpr int32_t DEEP_CHAINS_HIGH_EFFORT = 200;
 // a tour far from the bound (degree 4: 1.37 times it) has many costly links,
 // and there the deep chains would take 2000 per node and more.
 inline constexpr int64_t DEEP_CHAIN_STEPS_PER_NODE = 20;
-inline int64_t DeepChainSteps(int32_t effort, int32_t n) {
-  const int64_t perEffort = DEEP_CHAIN_STEPS_PER_NODE * std::max(n, 1);
+// With precedences the deep chains also run on sparse graphs, once the tour
+// keeps them all (see ImprovePathTraced for where), with twice the
+// exchanges: there the valid tour often comes from the forcing or the gap
+// search, which do not weigh costs, and is several times the bound
+// (n = 10^4, 32 further arcs, 100 pairs: 7.4 times it, and 4.9, 3.8, 2.9
+// and 1.9 after 1, 2, 4 and 16 times the exchanges, which take about 0.4,
+// 1-1.5, 1.5-3.5 and 9 s more).
+inline constexpr int64_t PRECEDENCE_DEEP_CHAIN_STEPS_PER_NODE =
+    2 * DEEP_CHAIN_STEPS_PER_NODE;
+inline int64_t DeepChainSteps(
+    int32_t effort, int32_t n,
+    int64_t perNode = DEEP_CHAIN_STEPS_PER_NODE) {
+  const int64_t perEffort = perNode * std::max(n, 1);
   if (effort > std::numeric_limits<int64_t>::max() / perEffort) {
     return std::numeric_limits<int64_t>::max();
   }
@@ -107,11 +118,13 @@ inline int64_t WalkStagnationSteps(int32_t n) {
 // makes it cheaper; when the start already was a valid path, the result
 // costs no more. `effort` >= 0: 0 descends to a local optimum, every unit
 // adds KickCount(1, n) kicks at most; StagnationKicks(n) kicks in a row
-// without a better tour end the search at any effort. Without
-// precedences, on sparse graphs and on complete ones of more than 1024
-// nodes (kept as a matrix) whose candidates no numbering brings near (see
-// numbering.h), effort 1 and above first run the deep chains of
-// DeepChainBreadths(effort). Deterministic.
+// without a better tour end the search at any effort. Effort 1 and above
+// first run the deep chains of DeepChainBreadths(effort): on sparse graphs
+// (with precedences: chains that keep them, where the path came from the
+// forcing, the gap or the beam search or n > GAP_KICK_NODES), and without
+// precedences on complete graphs of more than 1024 nodes (kept as a
+// matrix) whose candidates no numbering brings near (see numbering.h).
+// Deterministic.
 // Throws std::bad_alloc or std::length_error when memory runs out or a size
 // is negative.
 std::vector<int32_t> ImprovePath(int32_t n, std::span<const Edge> edges,

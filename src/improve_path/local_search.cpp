@@ -21,11 +21,9 @@ constexpr int32_t WALK_CHOICES = 32;
 // A kicked tour is kept when it costs at most the best tour's cost plus
 // that cost / (n * ALLOWANCE_DIVISOR): a tenth of a mean link.
 constexpr int64_t ALLOWANCE_DIVISOR = 10;
-// The steps a gap opened by a kick may take to close, and the most nodes
-// for which such kicks are tried: the steps join nodes from anywhere in the
-// tour, so each shifts a part of the array in proportion to n.
+// The steps a gap opened by a kick may take to close (GAP_KICK_NODES in
+// local_search.h).
 constexpr int32_t GAP_STEPS = 50;
-constexpr int32_t GAP_KICK_NODES = 2000;
 // The guided kick looks this many nodes ahead for its segments.
 constexpr int32_t KICK_WINDOW = 50;
 // Without precedences, this many kicks in a row that find no place end the
@@ -560,7 +558,7 @@ void DeepDescend(Search& search) {
                                           search.deepBreadth, false, true);
         search.deepSteps -= chain.steps;
         if (chain.size == 0) continue;
-        ApplyChain(search, chain);
+        if (!ApplyChainKeepingPrecedences(search, chain)) continue;
         for (int32_t k = 0; k < chain.size; ++k) {
           const Exchange& exchange = chain.exchanges[k];
           for (const int32_t y : {exchange.a, exchange.b, exchange.c}) {

@@ -42,6 +42,12 @@ class RingQueue {
   std::size_t size_ = 0;
 };
 
+// The most nodes for which the kicks that open a gap and move it until it
+// closes are tried: the steps join nodes from anywhere in the tour, so
+// each shifts a part of the array in proportion to n. Above it, on a
+// sparse graph with precedences, hardly any kick finds its new links.
+inline constexpr int32_t GAP_KICK_NODES = 2000;
+
 // The most exchanges in a chain (chains.h).
 inline constexpr int32_t CHAIN_DEPTH = 6;
 
@@ -129,7 +135,8 @@ void QueueCostlyLinks(Search& search);
 // have weighed `search.deepSteps` exchanges (what each weighs is taken
 // from it). On a sparse graph the tour runs mostly over links of the
 // assignment (reduced cost 0), so the few costly ones are where a wide and
-// deep search pays.
+// deep search pays. With precedences, on a tour that keeps them all, only
+// chains that keep them all are applied (FindChainWith).
 void DeepDescend(Search& search);
 
 // Descends from every node, round after round, until a round applies no

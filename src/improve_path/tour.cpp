@@ -425,13 +425,20 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
     early = first1, earlyLength = length1, late = first2, lateLength = length2;
   }
   const bool exact = tour.brokenPrecedences > 0;
+  // At most the pairs the tour breaks are mended, so once the pairs broken
+  // so far exceed those by `cap`, the change reaches it whatever follows.
+  const int64_t enough =
+      cap > std::numeric_limits<int64_t>::max() - tour.brokenPrecedences
+          ? std::numeric_limits<int64_t>::max()
+          : cap + tour.brokenPrecedences;
   // With fewer pairs than nodes in the shorter segment, the pairs are read
   // instead: each one whose ends lie in the two segments changes.
   const int64_t pairCount = static_cast<int64_t>(precedences.later.size());
   if (pairCount < std::min(earlyLength, lateLength)) {
     const int32_t earlyStart = tour.Position(early);
     const int32_t lateStart = tour.Position(late);
-    int64_t change = 0;
+    int64_t broken = 0;
+    int64_t mended = 0;
     for (const int32_t u : precedences.tails) {
       const int32_t pu = tour.Position(u);
       const bool inEarly = InBlock(tour, pu, earlyStart, earlyLength);
@@ -442,21 +449,22 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
            e < precedences.laterStart[u + 1]; ++e) {
         const int32_t pv = tour.Position(precedences.later[e]);
         if (inEarly) {
-          if (InBlock(tour, pv, lateStart, lateLength)) ++change;
+          if (InBlock(tour, pv, lateStart, lateLength)) ++broken;
         } else if (InBlock(tour, pv, earlyStart, earlyLength)) {
-          --change;
+          ++mended;
         }
       }
-      if (!exact && change >= cap) return cap;
+      if (broken >= enough) return cap;
     }
-    return change;
+    return broken - mended;
   }
   const bool scanEarly = earlyLength <= lateLength;
   const int32_t scanned = scanEarly ? early : late;
   const int32_t scannedLength = scanEarly ? earlyLength : lateLength;
   const int32_t other = tour.Position(scanEarly ? late : early);
   const int32_t otherLength = scanEarly ? lateLength : earlyLength;
-  int64_t change = 0;
+  int64_t broken = 0;
+  int64_t mended = 0;
   // with one block the scan reads the array of nodes by position
   const bool byPosition = !tour.order.empty();
   int32_t p = tour.Position(scanned);
@@ -476,7 +484,7 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
            e < precedences.laterStart[x + 1]; ++e) {
         if (InBlock(tour, tour.Position(precedences.later[e]), other,
                     otherLength)) {
-          change += scanEarly ? 1 : -1;
+          ++(scanEarly ? broken : mended);
         }
       }
     }
@@ -485,13 +493,13 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
            e < precedences.earlierStart[x + 1]; ++e) {
         if (InBlock(tour, tour.Position(precedences.earlier[e]), other,
                     otherLength)) {
-          change += scanEarly ? -1 : 1;
+          ++(scanEarly ? mended : broken);
         }
       }
     }
-    if (!exact && change >= cap) return cap;
+    if (broken >= enough) return cap;
   }
-  return change;
+  return broken - mended;
 }
 
 Cost LinkGain(const Tour& tour, const ArcCosts& arcs,

@@ -142,9 +142,10 @@ struct Exchange {
 
 // The change in broken precedences that `exchange` makes. Along the path the
 // two of the three segments without node n - 1 change places, so only pairs
-// between those two change; the shorter one's lists are scanned. When the
-// tour breaks no precedence, the count stops at `cap` (which the change
-// cannot then be compensated beyond), else it is exact.
+// between those two change; the shorter one's lists are scanned. The count
+// stops at `cap` once the change is sure to reach it: when the pairs it
+// breaks exceed by `cap` those the tour breaks (the most it can mend); a
+// change below `cap` is exact.
 int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
                          const Exchange& exchange, int64_t cap);
 

@@ -2,7 +2,9 @@
 // Chains of exchanges, white-box: the pending tour against the tour the
 // same exchanges make, a chain's announced gain against the tour's cost
 // after it (also for chains whose gains so far are of reduced costs), chains
-// taken back restoring the tour exactly, and the deep chains' descent.
+// taken back restoring the tour exactly, the deep chains' descent, and with
+// precedences the pending tour's test of a pair broken and the chains that
+// keep them all.
 #include "improve_path/chains.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,68 @@ TEST(PendingTour, AgreesWithTheTourTheExchangesMake) {
       }
     }
   }
+}
+
+// `count` random pairs that a random order of the nodes keeps, node n - 1
+// last; that order is `kept`.
+Precedences RandomPrecedences(std::mt19937& random, int32_t n, int32_t count,
+                              std::vector<int32_t>& kept) {
+  kept = RandomOrder(random, n - 1);
+  kept.push_back(n - 1);
+  std::vector<int32_t> pairs;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t first = Uniform(random, 0, n - 2);
+    const int32_t second = Uniform(random, first + 1, n - 1);
+    pairs.push_back(kept[first]);
+    pairs.push_back(kept[second]);
+  }
+  return *graphopt::BuildPrecedences(
+      n, static_cast<int64_t>(pairs.size() / 2), pairs.data());
+}
+
+// On a pending tour that keeps every precedence, an exchange breaks one
+// exactly when it does on the tour the exchanges so far make (few pairs:
+// read over the pairs; many: over a segment's lists).
+TEST(PendingTour, BreaksAsTheTourTheExchangesMake) {
+  std::mt19937 random(17);
+  int64_t breaking = 0;
+  int64_t keeping = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const bool fewPairs = trial % 2 == 0;
+    const int32_t n = Uniform(random, 4, fewPairs ? 80 : 30);
+    std::vector<int32_t> kept;
+    const Precedences precedences = RandomPrecedences(
+        random, n, fewPairs ? Uniform(random, 1, 4) : Uniform(random, 1, 2 * n),
+        kept);
+    const ArcCosts arcs = RandomArcs(random, n, Uniform(random, 1, n - 1));
+    Tour tour;
+    graphopt::SetTour(tour, arcs, precedences, kept);
+    ASSERT_EQ(tour.brokenPrecedences, 0);
+    Tour applied = tour;
+    graphopt::Journal journal;
+    PendingTour pending(tour, arcs);
+    for (int attempt = 0; attempt < 40 && pending.size() < graphopt::CHAIN_DEPTH;
+         ++attempt) {
+      std::vector<int32_t> cycle;
+      for (int32_t x = 0, m = 0; m < n; ++m, x = applied.Successor(x)) {
+        cycle.push_back(x);
+      }
+      const Exchange exchange = RandomExchange(random, n, cycle);
+      const int64_t change = graphopt::PrecedenceChange(
+          applied, precedences, exchange, std::numeric_limits<int64_t>::max());
+      ASSERT_GE(change, 0);
+      EXPECT_EQ(pending.Breaks(precedences, exchange), change > 0);
+      if (change > 0) {
+        ++breaking;
+        continue;
+      }
+      ++keeping;
+      pending.Push(exchange);
+      graphopt::ApplyExchange(applied, arcs, exchange, 0, journal);
+    }
+  }
+  EXPECT_GT(breaking, 100);
+  EXPECT_GT(keeping, 100);
 }
 
 struct Problem {
@@ -268,6 +332,101 @@ TEST(Chains, OfReducedCostsGainWhatTheyAnnounce) {
   }
   EXPECT_GT(deep, 0);
   EXPECT_GT(chains, deep);
+}
+
+// On a tour that keeps every precedence, the chains of reduced costs keep
+// them all, apply, and gain what they announced.
+TEST(Chains, OnToursKeepingPrecedencesKeepThemAll) {
+  std::mt19937 random(18);
+  int64_t chains = 0;
+  int64_t deep = 0;
+  const graphopt::Breadth breadth = {64, 16, 4, 2, 1};
+  for (int trial = 0; trial < 80; ++trial) {
+    const int32_t n = Uniform(random, 5, 120);
+    std::vector<int32_t> kept;
+    Problem problem = MakeProblem(random, n, Uniform(random, 2, 10));
+    const Precedences precedences =
+        RandomPrecedences(random, n, Uniform(random, 1, 2 * n), kept);
+    graphopt::SetTour(problem.tour, problem.arcs, precedences, kept);
+    ASSERT_EQ(problem.tour.brokenPrecedences, 0);
+    const std::vector<Cost> tails = RandomPotentials(random, n);
+    const std::vector<Cost> heads = RandomPotentials(random, n);
+    graphopt::Search search{problem.arcs,
+                            problem.successors,
+                            problem.predecessors,
+                            precedences,
+                            problem.tour,
+                            graphopt::RingQueue(n)};
+    search.leftPotential = &tails;
+    search.rightPotential = &heads;
+    for (int round = 0; round < 2; ++round) {
+      for (int32_t x = 0; x < n; ++x) {
+        for (const bool backward : {false, true}) {
+          const Chain chain = graphopt::FindChainWith(
+              search, x, backward, breadth, Uniform(random, 0, 1) == 1, true);
+          if (chain.size == 0) continue;
+          SCOPED_TRACE(::testing::Message() << "trial " << trial << " node "
+                                            << x << " size " << chain.size);
+          const Cost before = Total(problem.tour);
+          ASSERT_TRUE(graphopt::ApplyChainKeepingPrecedences(search, chain));
+          EXPECT_EQ(before - Total(problem.tour), chain.gain);
+          ExpectConsistent(problem.tour, problem.arcs, precedences);
+          Tour fresh;
+          graphopt::SetTour(fresh, problem.arcs, precedences,
+                            problem.tour.Order());
+          EXPECT_EQ(fresh.brokenPrecedences, 0);
+          EXPECT_EQ(problem.tour.brokenPrecedences, 0);
+          ++chains;
+          deep += chain.size > 1 ? 1 : 0;
+        }
+      }
+    }
+    search.queue.Clear();
+  }
+  EXPECT_GT(deep, 0);
+  EXPECT_GT(chains, deep);
+}
+
+// A chain that leaves a precedence broken is not applied: the tour stays as
+// it was.
+TEST(Chains, ThatBreakAPrecedenceAreNotApplied) {
+  std::mt19937 random(19);
+  int64_t refused = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    const int32_t n = Uniform(random, 6, 60);
+    std::vector<int32_t> kept;
+    Problem problem = MakeProblem(random, n, Uniform(random, 2, 10));
+    const Precedences precedences =
+        RandomPrecedences(random, n, Uniform(random, 1, 2 * n), kept);
+    graphopt::SetTour(problem.tour, problem.arcs, precedences, kept);
+    graphopt::Search search{problem.arcs,
+                            problem.successors,
+                            problem.predecessors,
+                            precedences,
+                            problem.tour,
+                            graphopt::RingQueue(n)};
+    std::vector<int32_t> cycle;
+    for (int32_t x = 0, m = 0; m < n; ++m, x = problem.tour.Successor(x)) {
+      cycle.push_back(x);
+    }
+    Chain chain;
+    chain.size = 1;
+    chain.exchanges[0] = RandomExchange(random, n, cycle);
+    const int64_t change = graphopt::PrecedenceChange(
+        problem.tour, precedences, chain.exchanges[0],
+        std::numeric_limits<int64_t>::max());
+    const std::vector<int32_t> successors = graphopt::SuccessorsOf(problem.tour);
+    const bool applied = graphopt::ApplyChainKeepingPrecedences(search, chain);
+    EXPECT_EQ(applied, change == 0);
+    if (!applied) {
+      ++refused;
+      EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
+      EXPECT_EQ(problem.tour.brokenPrecedences, 0);
+      EXPECT_TRUE(search.queue.empty());
+    }
+    search.queue.Clear();
+  }
+  EXPECT_GT(refused, 20);
 }
 
 // The deep chains' descent on valid tours (complete graphs) with the

@@ -308,6 +308,38 @@ TEST(TourExchange, PrecedenceChangeStopsAtTheCapOnlyWhenNoneIsBroken) {
   }
 }
 
+// On a tour that breaks precedences the count may stop at the cap only once
+// the change is sure to reach it: below the cap it is exact, at or above it
+// either exact or the cap (on random orders, over a segment's nodes and
+// over the pairs).
+TEST(TourExchange, PrecedenceChangeOnBrokenToursIsExactBelowTheCap) {
+  std::mt19937 random(16);
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool fewPairs = trial % 2 == 1;
+    const int32_t n = Uniform(random, 4, fewPairs ? 60 : 20);
+    const ArcCosts arcs = RandomArcs(random, n, 1.0);
+    const Precedences precedences =
+        RandomPrecedences(random, n, fewPairs ? Uniform(random, 2, 6) : 3 * n);
+    std::vector<int32_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    Tour tour;
+    graphopt::SetTour(tour, arcs, precedences, order);
+    const Exchange exchange = RandomExchange(random, tour);
+    const int64_t exact = graphopt::PrecedenceChange(
+        tour, precedences, exchange, std::numeric_limits<int64_t>::max());
+    for (const int64_t cap : {0, 1, 2, 4}) {
+      const int64_t capped =
+          graphopt::PrecedenceChange(tour, precedences, exchange, cap);
+      if (exact < cap) {
+        EXPECT_EQ(capped, exact);
+      } else {
+        EXPECT_TRUE(capped == exact || capped == cap) << capped;
+      }
+    }
+  }
+}
+
 // Taking back the journal restores every link, whatever the moves were.
 TEST(TourJournal, TakeBackRestoresTheTour) {
   std::mt19937 random(7);
