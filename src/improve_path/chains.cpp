@@ -231,25 +231,9 @@ bool PendingTour::Breaks(const Precedences& precedences,
                          const Exchange& exchange) const {
   if (precedences.empty()) return false;
   const int32_t n = tour_.n;
-  const int32_t first1 = Successor(exchange.a);
-  const int32_t length1 = Distance(exchange.a, exchange.b);
-  const int32_t first2 = Successor(exchange.b);
-  const int32_t length2 = Distance(exchange.b, exchange.c);
-  const int32_t first3 = Successor(exchange.c);
-  const int32_t length3 = n - length1 - length2;
   // the two segments that change places along the path, `early` first
-  const int32_t last = Distance(exchange.a, n - 1);
-  int32_t early;
-  int32_t earlyLength;
-  int32_t late;
-  int32_t lateLength;
-  if (last >= 1 && last <= length1) {
-    early = first2, earlyLength = length2, late = first3, lateLength = length3;
-  } else if (last > length1 && last <= length1 + length2) {
-    early = first3, earlyLength = length3, late = first1, lateLength = length1;
-  } else {
-    early = first1, earlyLength = length1, late = first2, lateLength = length2;
-  }
+  const auto [early, earlyLength, late, lateLength] =
+      SegmentsThatSwap(*this, n, exchange);
   const auto inSegment = [n](int32_t p, int32_t start, int32_t length) {
     int32_t d = p - start;
     if (d < 0) d += n;

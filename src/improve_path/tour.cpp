@@ -405,25 +405,9 @@ int64_t PrecedenceChange(const Tour& tour, const Precedences& precedences,
                          const Exchange& exchange, int64_t cap) {
   if (precedences.empty()) return 0;
   const int32_t n = tour.n;
-  const int32_t first1 = tour.Successor(exchange.a);
-  const int32_t length1 = tour.Distance(exchange.a, exchange.b);
-  const int32_t first2 = tour.Successor(exchange.b);
-  const int32_t length2 = tour.Distance(exchange.b, exchange.c);
-  const int32_t first3 = tour.Successor(exchange.c);
-  const int32_t length3 = n - length1 - length2;
   // the segments that change places along the path: `early` then `late`
-  const int32_t last = tour.Distance(exchange.a, n - 1);
-  int32_t early;
-  int32_t earlyLength;
-  int32_t late;
-  int32_t lateLength;
-  if (last >= 1 && last <= length1) {
-    early = first2, earlyLength = length2, late = first3, lateLength = length3;
-  } else if (last > length1 && last <= length1 + length2) {
-    early = first3, earlyLength = length3, late = first1, lateLength = length1;
-  } else {
-    early = first1, earlyLength = length1, late = first2, lateLength = length2;
-  }
+  const auto [early, earlyLength, late, lateLength] =
+      SegmentsThatSwap(tour, n, exchange);
   const bool exact = tour.brokenPrecedences > 0;
   // At most the pairs the tour breaks are mended, so once the pairs broken
   // so far exceed those by `cap`, the change reaches it whatever follows.

@@ -140,6 +140,36 @@ struct Exchange {
   int32_t c;
 };
 
+// The two of the three segments of `exchange` that change places along the
+// path (the third holds node n - 1 at its end or lies after it): `early`
+// before `late`, by their first nodes and lengths.
+struct SwappingSegments {
+  int32_t early;
+  int32_t earlyLength;
+  int32_t late;
+  int32_t lateLength;
+};
+// Over a tour of n nodes or a chain's tour in the making (anything with
+// Successor and Distance).
+template <class AnyTour>
+SwappingSegments SegmentsThatSwap(const AnyTour& tour, int32_t n,
+                                  const Exchange& exchange) {
+  const int32_t first1 = tour.Successor(exchange.a);
+  const int32_t length1 = tour.Distance(exchange.a, exchange.b);
+  const int32_t first2 = tour.Successor(exchange.b);
+  const int32_t length2 = tour.Distance(exchange.b, exchange.c);
+  const int32_t first3 = tour.Successor(exchange.c);
+  const int32_t length3 = n - length1 - length2;
+  const int32_t last = tour.Distance(exchange.a, n - 1);
+  if (last >= 1 && last <= length1) {
+    return {first2, length2, first3, length3};
+  }
+  if (last > length1 && last <= length1 + length2) {
+    return {first3, length3, first1, length1};
+  }
+  return {first1, length1, first2, length2};
+}
+
 // The change in broken precedences that `exchange` makes. Along the path the
 // two of the three segments without node n - 1 change places, so only pairs
 // between those two change; the shorter one's lists are scanned. The count
