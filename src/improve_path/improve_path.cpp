@@ -357,6 +357,27 @@ std::vector<int32_t> ImprovePathTraced(
     counts.kicks += more.kicks;
     counts.accepted += more.accepted;
   }
+  // Elsewhere without precedences, when the start needed merges of the
+  // assignment's cycles, the deep chains from the costly links once more,
+  // after the kicks: on a complete graph of costs without a structure of
+  // near nodes each merge patches a cycle into another over two links that
+  // cost what any pair does, and the kicks, whose four new links cost as
+  // much, rarely take them out (uniform n = 1000: 3.2 % over the bound after
+  // five merges). A chain is applied only when it gains, so the tour is no
+  // costlier than the kicks left it; a start that needed no merge (a
+  // caller's path, one cycle) ends as before.
+  const bool mergeChains = !deepChains && precedences->empty() && merges > 0;
+  Cost lateChainsGain = 0;
+  if (mergeChains && effort > 0 && tour.score().infeasible == 0) {
+    const Cost beforeLateChains = tour.cost;
+    search.deepQueue = RingQueue(n);
+    search.deepSteps = DeepChainSteps(effort, n);
+    for (const std::array<int32_t, 5>& breadth : DeepChainBreadths(effort)) {
+      search.deepBreadth = breadth;
+      DeepDescend(search);
+    }
+    lateChainsGain = beforeLateChains - tour.cost;
+  }
   Descend(search);
 
   trace.startWasValidPath = startWasValid;
@@ -369,6 +390,7 @@ std::vector<int32_t> ImprovePathTraced(
   trace.deepChainsGain = deepChainsGain;
   trace.kicks = counts.kicks;
   trace.acceptedKicks = counts.accepted;
+  trace.lateChainsGain = lateChainsGain;
   trace.finalCost = tour.cost;
 
   // 6. the result, when the tour is a valid path

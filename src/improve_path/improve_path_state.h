@@ -29,6 +29,8 @@ struct PathImprovementTrace {
                                        // tour's cost
   int64_t kicks = 0;                   // kicks applied
   int64_t acceptedKicks = 0;           // of those, the ones kept
+  Cost lateChainsGain = 0;             // what the deep chains after the
+                                       // kicks took off (after merges)
   Cost finalCost = 0;
 };
 

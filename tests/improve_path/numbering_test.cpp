@@ -384,4 +384,44 @@ TEST(ImprovePath, OnAMatrixRunsTheDeepChainsFromEffortOne) {
   }
 }
 
+// On complete graphs of random costs kept as lists (no precedences), a
+// start merged from the assignment's cycles gets the deep chains once more
+// after the kicks, from effort 1 on: they only take cost off (the trace's
+// final cost is the result's), effort 0 runs none, and a start that is
+// already one path (no merge) runs none either.
+TEST(ImprovePath, AfterMergesRunsTheDeepChainsAfterTheKicks) {
+  std::mt19937 random(41);
+  int64_t gained = 0;
+  for (int trial = 0; trial < 3; ++trial) {
+    const int32_t n = 400 + 100 * trial;
+    const std::vector<Edge> edges = AllPairs(random, n, trial == 1);
+    const std::optional<ArcCosts> arcs = graphopt::CompleteArcCosts(n, edges);
+    ASSERT_TRUE(arcs.has_value());
+    const std::vector<int32_t> none(static_cast<std::size_t>(n), -1);
+    graphopt::PathImprovementTrace zero;
+    ASSERT_EQ(graphopt::ImprovePathTraced(n, edges, {}, 0, none, zero).size(),
+              static_cast<std::size_t>(n));
+    EXPECT_EQ(zero.lateChainsGain, 0);
+    graphopt::PathImprovementTrace one;
+    const std::vector<int32_t> atOne =
+        graphopt::ImprovePathTraced(n, edges, {}, 1, none, one);
+    ASSERT_EQ(atOne.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(CycleCount(atOne), 1);
+    ASSERT_GT(one.cyclesPatched, 0);
+    EXPECT_GE(one.lateChainsGain, 0);
+    EXPECT_LE(one.finalCost, one.localOptimumCost - one.lateChainsGain);
+    EXPECT_EQ(LinksCost(*arcs, atOne), one.finalCost);
+    gained += one.lateChainsGain;
+    // from the result, one cycle: no merge, so no chains after the kicks
+    graphopt::PathImprovementTrace again;
+    const std::vector<int32_t> fromPath =
+        graphopt::ImprovePathTraced(n, edges, {}, 1, atOne, again);
+    ASSERT_EQ(fromPath.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(again.cyclesPatched, 0);
+    EXPECT_EQ(again.lateChainsGain, 0);
+    EXPECT_LE(again.finalCost, one.finalCost);
+  }
+  EXPECT_GT(gained, 0);
+}
+
 }  // namespace
