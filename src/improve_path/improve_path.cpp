@@ -358,15 +358,20 @@ std::vector<int32_t> ImprovePathTraced(
     counts.accepted += more.accepted;
   }
   // Elsewhere without precedences, when the start needed merges of the
-  // assignment's cycles, the deep chains from the costly links once more,
-  // after the kicks: on a complete graph of costs without a structure of
-  // near nodes each merge patches a cycle into another over two links that
-  // cost what any pair does, and the kicks, whose four new links cost as
-  // much, rarely take them out (uniform n = 1000: 3.2 % over the bound after
-  // five merges). A chain is applied only when it gains, so the tour is no
-  // costlier than the kicks left it; a start that needed no merge (a
-  // caller's path, one cycle) ends as before.
-  const bool mergeChains = !deepChains && precedences->empty() && merges > 0;
+  // assignment's cycles and the kicks kept fewer tours than there are
+  // nodes, the deep chains from the costly links once more, after the
+  // kicks. On a complete graph of costs without a structure of near nodes
+  // each merge patches a cycle into another over two links that cost what
+  // any pair does (uniform n = 1000: 3.2 % over the bound after five
+  // merges), the first descent finds no exchange there, and the kicks,
+  // whose four new links cost as much, hardly move the tour (75 kept of
+  // 12000); where their descents find places (points, clusters, the ATSP
+  // files: a quarter to two fifths kept) the chains would find little. A
+  // chain is applied only when it gains, so the tour is no costlier than
+  // the kicks left it; a start that needed no merge (a caller's path) ends
+  // as before.
+  const bool mergeChains = !deepChains && precedences->empty() &&
+                           merges > 0 && counts.accepted < n;
   Cost lateChainsGain = 0;
   if (mergeChains && effort > 0 && tour.score().infeasible == 0) {
     const Cost beforeLateChains = tour.cost;

@@ -386,9 +386,10 @@ TEST(ImprovePath, OnAMatrixRunsTheDeepChainsFromEffortOne) {
 
 // On complete graphs of random costs kept as lists (no precedences), a
 // start merged from the assignment's cycles gets the deep chains once more
-// after the kicks, from effort 1 on: they only take cost off (the trace's
-// final cost is the result's), effort 0 runs none, and a start that is
-// already one path (no merge) runs none either.
+// after the kicks, from effort 1 on, when the kicks kept fewer tours than
+// there are nodes: they only take cost off (the trace's final cost is the
+// result's), effort 0 runs none, and a start that is already one path (no
+// merge) runs none either.
 TEST(ImprovePath, AfterMergesRunsTheDeepChainsAfterTheKicks) {
   std::mt19937 random(41);
   int64_t gained = 0;
@@ -408,6 +409,7 @@ TEST(ImprovePath, AfterMergesRunsTheDeepChainsAfterTheKicks) {
     ASSERT_EQ(atOne.size(), static_cast<std::size_t>(n));
     EXPECT_EQ(CycleCount(atOne), 1);
     ASSERT_GT(one.cyclesPatched, 0);
+    ASSERT_LT(one.acceptedKicks, n);
     EXPECT_GE(one.lateChainsGain, 0);
     EXPECT_LE(one.finalCost, one.localOptimumCost - one.lateChainsGain);
     EXPECT_EQ(LinksCost(*arcs, atOne), one.finalCost);
