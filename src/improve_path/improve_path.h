@@ -124,6 +124,9 @@ inline int64_t WalkStagnationSteps(int32_t n) {
 // forcing, the gap or the beam search or n > GAP_KICK_NODES), and without
 // precedences on complete graphs of more than 1024 nodes (kept as a
 // matrix) whose candidates no numbering brings near (see numbering.h).
+// Elsewhere without precedences, a start whose cycles were merged gets them
+// after the kicks instead when the kicks kept fewer tours than there are
+// nodes (there they hardly moved the tour off the merges' links).
 // Deterministic.
 // Throws std::bad_alloc or std::length_error when memory runs out or a size
 // is negative.
