@@ -335,9 +335,10 @@ std::vector<int32_t> ImprovePathTraced(
       (sparse &&
        (precedences->empty() || forced || n > GAP_KICK_NODES)) ||
       (arcs.IsComplete() && precedences->empty() && !numbering);
-  Cost deepChainsGain = 0;
-  if (deepChains && effort > 0 && tour.score().infeasible == 0) {
-    const Cost beforeDeepChains = tour.cost;
+  // the deep chains of every breadth of `effort`, each from where the
+  // narrower one ended; what they took off the tour's cost
+  const auto runDeepChains = [&] {
+    const Cost before = tour.cost;
     search.deepQueue = RingQueue(n);
     search.deepSteps =
         precedences->empty()
@@ -347,7 +348,11 @@ std::vector<int32_t> ImprovePathTraced(
       search.deepBreadth = breadth;
       DeepDescend(search);
     }
-    deepChainsGain = beforeDeepChains - tour.cost;
+    return before - tour.cost;
+  };
+  Cost deepChainsGain = 0;
+  if (deepChains && effort > 0 && tour.score().infeasible == 0) {
+    deepChainsGain = runDeepChains();
   }
   if (tour.score().infeasible == 0) {
     const SearchCounts more = IteratedLocalSearch(
@@ -374,14 +379,7 @@ std::vector<int32_t> ImprovePathTraced(
                            merges > 0 && counts.accepted < n;
   Cost lateChainsGain = 0;
   if (mergeChains && effort > 0 && tour.score().infeasible == 0) {
-    const Cost beforeLateChains = tour.cost;
-    search.deepQueue = RingQueue(n);
-    search.deepSteps = DeepChainSteps(effort, n);
-    for (const std::array<int32_t, 5>& breadth : DeepChainBreadths(effort)) {
-      search.deepBreadth = breadth;
-      DeepDescend(search);
-    }
-    lateChainsGain = beforeLateChains - tour.cost;
+    lateChainsGain = runDeepChains();
   }
   Descend(search);
 
