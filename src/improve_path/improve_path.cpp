@@ -248,7 +248,12 @@ std::vector<int32_t> ImprovePathTraced(
   search.rightPotential = &assignment.rightPotential;
   const bool sparse = !MostPairsAreEdges(arcs);
   search.chains = precedences->empty() && sparse;
-  search.bridges = search.chains && n > BRIDGE_KICK_NODES;
+  // with precedences too, above GAP_KICK_NODES nodes, where the other kicks
+  // hardly ever find their links: bridges that keep every precedence
+  search.bridges = sparse && n > BRIDGE_KICK_NODES &&
+                   (precedences->empty() || n > GAP_KICK_NODES);
+  search.stopWhenKicksFail =
+      search.chains || (sparse && n > GAP_KICK_NODES);
   const std::vector<int32_t> startOrder =
       search.chains ? tour.Order() : std::vector<int32_t>();
   Descend(search);
@@ -348,11 +353,15 @@ std::vector<int32_t> ImprovePathTraced(
       DeepDescend(search);
     }
     deepChainsGain = beforeDeepChains - tour.cost;
+    // the deep chains of the descents after bridge kicks with precedences
+    if (!precedences->empty()) search.kickChainSteps = KickChainSteps(effort, n);
   }
   if (tour.score().infeasible == 0) {
     const SearchCounts more = IteratedLocalSearch(
         search, SearchLimits{KickCount(effort, n), StagnationKicks(n),
-                             BridgeKickCount(effort, n)},
+                             precedences->empty()
+                                 ? BridgeKickCount(effort, n)
+                                 : PrecedenceBridgeKickCount(effort, n)},
         random);
     counts.kicks += more.kicks;
     counts.accepted += more.accepted;
