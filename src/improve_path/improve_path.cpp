@@ -353,8 +353,12 @@ std::vector<int32_t> ImprovePathTraced(
       DeepDescend(search);
     }
     deepChainsGain = beforeDeepChains - tour.cost;
-    // the deep chains of the descents after bridge kicks with precedences
-    if (!precedences->empty()) search.kickChainSteps = KickChainSteps(effort, n);
+    // the deep chains of the descents after bridge kicks with precedences,
+    // where the deep chains spent their exchanges before they were done (on
+    // tours that they leave near the bound they would find nothing more)
+    if (!precedences->empty() && search.deepSteps <= 0) {
+      search.kickChainSteps = KickChainSteps(effort, n);
+    }
   }
   if (tour.score().infeasible == 0) {
     const SearchCounts more = IteratedLocalSearch(

@@ -51,11 +51,13 @@ inline int64_t PrecedenceBridgeKickCount(int32_t effort, int32_t n) {
 
 // The exchanges the deep chains (of the deep chains' breadth, reduced
 // costs) in the descents after those bridges may weigh, all together:
-// min(effort, KICK_CHAIN_EFFORT) * n * KICK_CHAIN_STEPS_PER_NODE; once they
-// are spent, those descents try the short chains of FindKeepingChain. The
-// valid tours there are often far from the bound (the deep chains before
-// the kicks run out of their exchanges), and a bridge moves the deep
-// chains' search to links they did not reach.
+// min(effort, KICK_CHAIN_EFFORT) * n * KICK_CHAIN_STEPS_PER_NODE, where the
+// deep chains before the kicks spent their exchanges before they were done
+// (elsewhere, and once these are spent, those descents try the short chains
+// of FindKeepingChain). The valid tours there are often far from the bound,
+// and a bridge moves the deep chains' search to links they did not reach;
+// on a tour the deep chains left on their own, near the bound, the budget
+// would buy nothing.
 inline constexpr int64_t KICK_CHAIN_STEPS_PER_NODE = 20;
 inline constexpr int32_t KICK_CHAIN_EFFORT = 50;
 inline int64_t KickChainSteps(int32_t effort, int32_t n) {
