@@ -300,6 +300,10 @@ Chain FindChain(const Search& search, int32_t t1, bool backward) {
                        gap ? GAP_BREADTH : CHAIN_BREADTH, !gap, false);
 }
 
+Chain FindKeepingChain(const Search& search, int32_t t1, bool backward) {
+  return FindChainWith(search, t1, backward, CHAIN_BREADTH, true, false);
+}
+
 Chain FindChainWith(const Search& search, int32_t t1, bool backward,
                     const Breadth& breadth, bool stopEarly, bool reduced) {
   const auto run = [&](auto& finder) {

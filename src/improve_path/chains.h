@@ -104,6 +104,11 @@ Chain FindChain(const Search& search, int32_t t1, bool backward);
 Chain FindChainWith(const Search& search, int32_t t1, bool backward,
                     const Breadth& breadth, bool stopEarly, bool reduced);
 
+// The chain of FindChain (of the fewest exchanges that gain, from a link
+// that is an edge) among those that keep every precedence, on a tour that
+// keeps them all (see FindChainWith).
+Chain FindKeepingChain(const Search& search, int32_t t1, bool backward);
+
 // Applies `chain` to the search's tour (in its journal when that records)
 // and queues the ends of its links.
 void ApplyChain(Search& search, const Chain& chain);

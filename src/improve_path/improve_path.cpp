@@ -248,7 +248,12 @@ std::vector<int32_t> ImprovePathTraced(
   search.rightPotential = &assignment.rightPotential;
   const bool sparse = !MostPairsAreEdges(arcs);
   search.chains = precedences->empty() && sparse;
-  search.bridges = search.chains && n > BRIDGE_KICK_NODES;
+  // with precedences too, above GAP_KICK_NODES nodes, where the other kicks
+  // hardly ever find their links: bridges that keep every precedence
+  search.bridges = sparse && n > BRIDGE_KICK_NODES &&
+                   (precedences->empty() || n > GAP_KICK_NODES);
+  search.stopWhenKicksFail =
+      search.chains || (sparse && n > GAP_KICK_NODES);
   const std::vector<int32_t> startOrder =
       search.chains ? tour.Order() : std::vector<int32_t>();
   Descend(search);
@@ -353,11 +358,19 @@ std::vector<int32_t> ImprovePathTraced(
   Cost deepChainsGain = 0;
   if (deepChains && effort > 0 && tour.score().infeasible == 0) {
     deepChainsGain = runDeepChains();
+    // the deep chains of the descents after bridge kicks with precedences,
+    // where the deep chains spent their exchanges before they were done (on
+    // tours that they leave near the bound they would find nothing more)
+    if (!precedences->empty() && search.deepSteps <= 0) {
+      search.kickChainSteps = KickChainSteps(effort, n);
+    }
   }
   if (tour.score().infeasible == 0) {
     const SearchCounts more = IteratedLocalSearch(
         search, SearchLimits{KickCount(effort, n), StagnationKicks(n),
-                             BridgeKickCount(effort, n)},
+                             precedences->empty()
+                                 ? BridgeKickCount(effort, n)
+                                 : PrecedenceBridgeKickCount(effort, n)},
         random);
     counts.kicks += more.kicks;
     counts.accepted += more.accepted;

@@ -38,6 +38,33 @@ inline int64_t BridgeKickCount(int32_t effort, int32_t n) {
   return int64_t{effort} * n / BRIDGE_KICK_DIVISOR;
 }
 
+// With precedences, on sparse graphs above GAP_KICK_NODES nodes (where no
+// other kick finds its links), the bridges that keep every precedence, each
+// followed by a descent with chains that keep them too:
+// effort * n / PRECEDENCE_BRIDGE_KICK_DIVISOR, at most n (each shifts long
+// segments of the tour's array and is mostly taken back).
+inline constexpr int64_t PRECEDENCE_BRIDGE_KICK_DIVISOR = 256;
+inline int64_t PrecedenceBridgeKickCount(int32_t effort, int32_t n) {
+  return std::min<int64_t>(
+      int64_t{effort} * n / PRECEDENCE_BRIDGE_KICK_DIVISOR, n);
+}
+
+// The exchanges the deep chains (of the deep chains' breadth, reduced
+// costs) in the descents after those bridges may weigh, all together:
+// min(effort, KICK_CHAIN_EFFORT) * n * KICK_CHAIN_STEPS_PER_NODE, where the
+// deep chains before the kicks spent their exchanges before they were done
+// (elsewhere, and once these are spent, those descents try the short chains
+// of FindKeepingChain). The valid tours there are often far from the bound,
+// and a bridge moves the deep chains' search to links they did not reach;
+// on a tour the deep chains left on their own, near the bound, the budget
+// would buy nothing.
+inline constexpr int64_t KICK_CHAIN_STEPS_PER_NODE = 20;
+inline constexpr int32_t KICK_CHAIN_EFFORT = 50;
+inline int64_t KickChainSteps(int32_t effort, int32_t n) {
+  return int64_t{std::min(effort, KICK_CHAIN_EFFORT)} *
+         KICK_CHAIN_STEPS_PER_NODE * std::max(n, 1);
+}
+
 // The breadth of the deep chains (DeepDescend in local_search.h) that run
 // without precedences on sparse graphs and on complete ones of costs
 // without a structure of near nodes (see ImprovePath), once the tour is

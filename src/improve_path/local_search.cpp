@@ -26,10 +26,11 @@ constexpr int64_t ALLOWANCE_DIVISOR = 10;
 constexpr int32_t GAP_STEPS = 50;
 // The guided kick looks this many nodes ahead for its segments.
 constexpr int32_t KICK_WINDOW = 50;
-// Without precedences, this many kicks in a row that find no place end the
-// search: on a sparse graph with more than GAP_KICK_NODES nodes hardly any
-// kick of edges exists, and the rest of the stagnation count would be spent
-// looking for one.
+// On sparse graphs (Search::stopWhenKicksFail), this many kicks in a row
+// that find no place end the search: with more than GAP_KICK_NODES nodes
+// hardly any kick of edges exists but the bridges (with precedences, one
+// that keeps them all), and once those are spent the rest of the stagnation
+// count would be spent looking for one.
 constexpr int64_t FAILED_KICKS_STOP = 1000;
 
 // A uniform draw from 0 .. bound - 1 (bound >= 1): raw 32-bit values at or
@@ -227,6 +228,19 @@ void AddSplit(Search& search, int32_t x, int32_t u) {
   search.splits.emplace_back(x, u);
 }
 
+// Whether the double bridge of the exchanges `first` and then `second`
+// (BridgeKickFound) breaks a precedence, on a tour that keeps every one:
+// each of the two must keep them on the tour as it is before it (a pair
+// the first breaks, its earlier node in B and its later one in C or D,
+// stays broken after the second, which keeps B after both).
+bool BridgeBreaks(const Search& search, const Exchange& first,
+                  const Exchange& second) {
+  PendingTour pending(search.tour, search.arcs);
+  if (pending.Breaks(search.precedences, first)) return true;
+  pending.Push(first);
+  return pending.Breaks(search.precedences, second);
+}
+
 // A double bridge of two splitting pairs: the pair (p, f) cuts the tour
 // into s .. endC and f .. p (s after p, endC before f), and a pair (x, u)
 // with x in the first cycle before endC and u in the second after f joins
@@ -259,6 +273,9 @@ bool BridgeKickFound(Search& search, std::mt19937& random, Cost& announced) {
   if (splits.size() < 2) return false;
   const auto [pick, pickU] =
       splits[static_cast<std::size_t>(Draw(random, static_cast<int32_t>(splits.size())))];
+  // on a tour that keeps every precedence, only the bridges that keep them
+  const bool keeping =
+      !search.precedences.empty() && tour.brokenPrecedences == 0;
   bool found = false;
   Cost chosenGain = 0;
   int32_t seen = 0;
@@ -279,6 +296,10 @@ bool BridgeKickFound(Search& search, std::mt19937& random, Cost& announced) {
                       tour.linkCost[endC] + tour.linkCost[endD] -
                       arcs.Find(p, f) - arcs.Find(endC, s) - arcs.Find(x, u) -
                       arcs.Find(endD, firstC);
+    if (keeping && BridgeBreaks(search, Exchange{p, x, endD},
+                                Exchange{p, endC, endD})) {
+      return;
+    }
     if (seen < std::numeric_limits<int32_t>::max()) ++seen;
     if (found && Draw(random, seen) != 0) return;
     found = true;
@@ -426,8 +447,11 @@ bool Kick(Search& search, std::mt19937& random) {
   const int64_t broken = search.tour.brokenPrecedences;
   Cost gain = 0;
   if (search.bridges && BridgeKick(search, random, gain)) {
-    ++search.bridgeKicks;
-    return true;
+    if (search.tour.brokenPrecedences <= broken) {
+      ++search.bridgeKicks;
+      return true;
+    }
+    TakeBack(search.tour, search.arcs, search.journal);
   }
   for (int32_t attempt = 0; attempt < KICK_ATTEMPTS; ++attempt) {
     if (!ReorderKick(search, random) && !GuidedKick(search, random) &&
@@ -503,13 +527,27 @@ void DescendFromQueue(Search& search) {
       search.queue.Push(x);
       continue;
     }
-    if (!search.chains) continue;
-    for (const bool backward : {false, true}) {
-      const Chain chain = FindChain(search, x, backward);
-      if (chain.size > 0) {
-        ApplyChain(search, chain);
-        search.queue.Push(x);
-        break;
+    if (search.chains) {
+      for (const bool backward : {false, true}) {
+        const Chain chain = FindChain(search, x, backward);
+        if (chain.size > 0) {
+          ApplyChain(search, chain);
+          search.queue.Push(x);
+          break;
+        }
+      }
+    } else if (search.keepingChains) {
+      for (const bool backward : {false, true}) {
+        const bool deep = search.kickChainSteps > 0;
+        const Chain chain =
+            deep ? FindChainWith(search, x, backward, search.deepBreadth,
+                                 false, true)
+                 : FindKeepingChain(search, x, backward);
+        if (deep) search.kickChainSteps -= chain.steps;
+        if (chain.size > 0 && ApplyChainKeepingPrecedences(search, chain)) {
+          search.queue.Push(x);
+          break;
+        }
       }
     }
   }
@@ -598,7 +636,7 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
     const bool valid = before.infeasible == 0;
     if (valid && validKicks >= limits.kicks) break;
     if (sinceBetter >= limits.stagnation) break;
-    if (search.chains && failedKicks >= FAILED_KICKS_STOP) break;
+    if (search.stopWhenKicksFail && failedKicks >= FAILED_KICKS_STOP) break;
     validKicks += valid ? 1 : 0;
     ++sinceBetter;
     search.journal.moves.clear();
@@ -608,6 +646,7 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
     if (bridging && counts.bridges >= limits.bridges) search.bridges = false;
     const int64_t bridgeKicks = search.bridgeKicks;
     const bool kicked = Kick(search, random);
+    const bool bridged = search.bridgeKicks > bridgeKicks;
     counts.bridges += search.bridgeKicks - bridgeKicks;
     search.bridges = bridging;
     failedKicks = valid && !kicked ? failedKicks + 1 : 0;
@@ -619,7 +658,13 @@ SearchCounts IteratedLocalSearch(Search& search, const SearchLimits& limits,
       if (missingBefore > 0 && tour.missingLinks >= missingBefore) {
         search.queue.Clear();
       }
+      // with precedences, a bridge (which keeps them all) is followed by a
+      // descent with chains that keep them too
+      search.keepingChains = bridged && !search.chains &&
+                             !search.precedences.empty() &&
+                             tour.score().infeasible == 0;
       DescendFromQueue(search);
+      search.keepingChains = false;
       const Score after = tour.score();
       // a valid tour may end a little worse than the best, by a part of the
       // best's mean link, so that the search drifts over plateaus

@@ -68,6 +68,14 @@ struct Search {
   int64_t moves = 0;     // exchanges applied by the descent
   bool chains = false;   // whether the descent tries chains of exchanges
                          // (chains.h): without precedences only
+  bool keepingChains = false;  // whether the descent tries chains that keep
+                               // every precedence (FindKeepingChain), on a
+                               // tour that keeps them all: after a bridge
+                               // kick with precedences
+  // whether FAILED_KICKS_STOP kicks in a row that find no place end the
+  // iterated local search (sparse graphs: without precedences, or above
+  // GAP_KICK_NODES nodes)
+  bool stopWhenKicksFail = false;
   // The assignment's potentials (no edge has a negative reduced cost
   // c(x, y) - leftPotential[x] - rightPotential[y] under them), or none.
   // On a complete graph's matrix the descent does not look up a closing
@@ -91,12 +99,15 @@ struct Search {
   // the exchanges the deep chains may still weigh (DeepDescend ends when
   // they are spent): the tours far from the bound have many costly links
   int64_t deepSteps = 0;
+  // the exchanges the deep chains of the descents after bridge kicks with
+  // precedences may still weigh (then those descents try FindKeepingChain)
+  int64_t kickChainSteps = 0;
   // The splitting links of the tour, for the bridge kick (sparse graphs
-  // without precedences and above a few thousand nodes): pairs (x, u), u a
-  // candidate of x, where pred(u) -> succ(x) is an edge too, so that the two
-  // links x -> u and pred(u) -> succ(x) cut the tour into two cycles. Kept
-  // up to date with the links kicks bring in; a pair that no longer splits
-  // is dropped when met.
+  // above a few thousand nodes; with precedences, above GAP_KICK_NODES):
+  // pairs (x, u), u a candidate of x, where pred(u) -> succ(x) is an edge
+  // too, so that the two links x -> u and pred(u) -> succ(x) cut the tour
+  // into two cycles. Kept up to date with the links kicks bring in; a pair
+  // that no longer splits is dropped when met.
   bool bridges = false;
   bool splitsBuilt = false;
   int64_t bridgeKicks = 0;  // bridge kicks applied
@@ -106,8 +117,9 @@ struct Search {
 // A double bridge of two splitting pairs of `search.splits` (built from the
 // whole tour at the first call): B, C, D after a node p become D, C, B, all
 // four new links edges, the first pair random and the second a random one
-// that fits. Applied (in the journal when that records) with the ends of its
-// links queued, and `gain` set to the removed links' cost minus the added
+// that fits; on a tour that keeps every precedence, among the bridges that
+// keep them all. Applied (in the journal when that records) with the ends of
+// its links queued, and `gain` set to the removed links' cost minus the added
 // ones' (missing links at MISSING_LINK); false when no bridge fits.
 bool BridgeKick(Search& search, std::mt19937& random, Cost& gain);
 

@@ -525,4 +525,58 @@ TEST(BridgeKick, GainsWhatItAnnouncesAndIsTakenBack) {
   EXPECT_GT(kicks, 50);
 }
 
+// With precedences, on a tour that keeps them all, every bridge kick keeps
+// them all too, changes the tour by the gain it announces, and a run of them
+// taken back restores the tour exactly.
+TEST(BridgeKick, OnToursKeepingPrecedencesKeepsThemAndIsTakenBack) {
+  std::mt19937 random(21);
+  int64_t kicks = 0;
+  for (int trial = 0; trial < 120; ++trial) {
+    const int32_t n = Uniform(random, 8, 200);
+    std::vector<int32_t> kept;
+    Problem problem = MakeProblem(random, n, Uniform(random, 4, 16));
+    const Precedences precedences =
+        RandomPrecedences(random, n, Uniform(random, 1, n / 4 + 1), kept);
+    graphopt::SetTour(problem.tour, problem.arcs, precedences, kept);
+    ASSERT_EQ(problem.tour.brokenPrecedences, 0);
+    graphopt::Search search{problem.arcs,
+                            problem.successors,
+                            problem.predecessors,
+                            precedences,
+                            problem.tour,
+                            graphopt::RingQueue(n)};
+    search.bridges = true;
+    std::mt19937 kickRandom(static_cast<uint32_t>(trial));
+    for (int round = 0; round < 3; ++round) {
+      const std::vector<int32_t> successors =
+          graphopt::SuccessorsOf(problem.tour);
+      const Cost total = Total(problem.tour);
+      search.journal.moves.clear();
+      search.journal.recording = true;
+      for (int k = 0; k < 4; ++k) {
+        const Cost before = Total(problem.tour);
+        Cost gain = 0;
+        if (!graphopt::BridgeKick(search, kickRandom, gain)) continue;
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " kick " << k);
+        EXPECT_EQ(before - Total(problem.tour), gain);
+        ExpectConsistent(problem.tour, problem.arcs, precedences);
+        EXPECT_EQ(problem.tour.brokenPrecedences, 0);
+        Tour fresh;
+        graphopt::SetTour(fresh, problem.arcs, precedences,
+                          problem.tour.Order());
+        EXPECT_EQ(fresh.brokenPrecedences, 0);
+        ++kicks;
+      }
+      graphopt::TakeBack(problem.tour, problem.arcs, search.journal);
+      search.journal.recording = false;
+      EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
+      EXPECT_EQ(Total(problem.tour), total);
+      EXPECT_EQ(problem.tour.brokenPrecedences, 0);
+      ExpectConsistent(problem.tour, problem.arcs, precedences);
+    }
+    search.queue.Clear();
+  }
+  EXPECT_GT(kicks, 50);
+}
+
 }  // namespace
