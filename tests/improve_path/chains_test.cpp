@@ -293,6 +293,27 @@ std::vector<Cost> RandomPotentials(std::mt19937& random, int32_t n) {
   return potential;
 }
 
+// Two rounds over every node and both directions of the chains of reduced
+// costs from `breadth` (stopping early or not at random): `apply` gets each
+// chain found, applies it and checks it.
+template <class Apply>
+void ForEachChainOfReducedCosts(std::mt19937& random, graphopt::Search& search,
+                                const graphopt::Breadth& breadth, Apply apply) {
+  for (int round = 0; round < 2; ++round) {
+    for (int32_t x = 0; x < search.tour.n; ++x) {
+      for (const bool backward : {false, true}) {
+        const Chain chain = graphopt::FindChainWith(
+            search, x, backward, breadth, Uniform(random, 0, 1) == 1, true);
+        if (chain.size == 0) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << "node " << x << " size " << chain.size);
+        apply(chain);
+      }
+    }
+  }
+  search.queue.Clear();
+}
+
 // A chain whose gains so far are of reduced costs, from a wide tree, gains
 // what it announced in the links' own costs, whatever the potentials (a
 // closed chain's removed and added links have the same tails and heads),
@@ -310,14 +331,9 @@ TEST(Chains, OfReducedCostsGainWhatTheyAnnounce) {
     graphopt::Search search = ChainSearch(problem);
     search.leftPotential = &tails;
     search.rightPotential = &heads;
-    for (int round = 0; round < 2; ++round) {
-      for (int32_t x = 0; x < n; ++x) {
-        for (const bool backward : {false, true}) {
-          const Chain chain = graphopt::FindChainWith(
-              search, x, backward, breadth, Uniform(random, 0, 1) == 1, true);
-          if (chain.size == 0) continue;
-          SCOPED_TRACE(::testing::Message() << "trial " << trial << " node "
-                                            << x << " size " << chain.size);
+    ForEachChainOfReducedCosts(
+        random, search, breadth, [&](const Chain& chain) {
+          SCOPED_TRACE(::testing::Message() << "trial " << trial);
           EXPECT_GT(chain.gain, 0);
           const Cost before = Total(problem.tour);
           graphopt::ApplyChain(search, chain);
@@ -325,10 +341,7 @@ TEST(Chains, OfReducedCostsGainWhatTheyAnnounce) {
           ExpectConsistent(problem.tour, problem.arcs, problem.none);
           ++chains;
           deep += chain.size > 2 ? 1 : 0;
-        }
-      }
-    }
-    search.queue.Clear();
+        });
   }
   EXPECT_GT(deep, 0);
   EXPECT_GT(chains, deep);
@@ -359,14 +372,9 @@ TEST(Chains, OnToursKeepingPrecedencesKeepThemAll) {
                             graphopt::RingQueue(n)};
     search.leftPotential = &tails;
     search.rightPotential = &heads;
-    for (int round = 0; round < 2; ++round) {
-      for (int32_t x = 0; x < n; ++x) {
-        for (const bool backward : {false, true}) {
-          const Chain chain = graphopt::FindChainWith(
-              search, x, backward, breadth, Uniform(random, 0, 1) == 1, true);
-          if (chain.size == 0) continue;
-          SCOPED_TRACE(::testing::Message() << "trial " << trial << " node "
-                                            << x << " size " << chain.size);
+    ForEachChainOfReducedCosts(
+        random, search, breadth, [&](const Chain& chain) {
+          SCOPED_TRACE(::testing::Message() << "trial " << trial);
           const Cost before = Total(problem.tour);
           ASSERT_TRUE(graphopt::ApplyChainKeepingPrecedences(search, chain));
           EXPECT_EQ(before - Total(problem.tour), chain.gain);
@@ -378,10 +386,7 @@ TEST(Chains, OnToursKeepingPrecedencesKeepThemAll) {
           EXPECT_EQ(problem.tour.brokenPrecedences, 0);
           ++chains;
           deep += chain.size > 1 ? 1 : 0;
-        }
-      }
-    }
-    search.queue.Clear();
+        });
   }
   EXPECT_GT(deep, 0);
   EXPECT_GT(chains, deep);
