@@ -492,6 +492,42 @@ TEST(DeepDescend, EndsWhereNoDeepChainGains) {
   EXPECT_GT(improved, 10);
 }
 
+// Three rounds of up to four bridge kicks on `problem`'s tour, drawn from
+// `trial`'s seed, each round taken back: every kick must change the tour by
+// the gain it announces (then `checkKicked`), and every take-back must
+// restore the links and the cost exactly (then `checkRestored`). Returns the
+// kicks applied.
+template <class CheckKicked, class CheckRestored>
+int64_t KickRoundsTakenBack(Problem& problem, graphopt::Search& search,
+                            int trial, CheckKicked checkKicked,
+                            CheckRestored checkRestored) {
+  int64_t kicks = 0;
+  std::mt19937 kickRandom(static_cast<uint32_t>(trial));
+  for (int round = 0; round < 3; ++round) {
+    const std::vector<int32_t> successors =
+        graphopt::SuccessorsOf(problem.tour);
+    const Cost total = Total(problem.tour);
+    search.journal.moves.clear();
+    search.journal.recording = true;
+    for (int k = 0; k < 4; ++k) {
+      const Cost before = Total(problem.tour);
+      Cost gain = 0;
+      if (!graphopt::BridgeKick(search, kickRandom, gain)) continue;
+      SCOPED_TRACE(::testing::Message() << "trial " << trial << " kick " << k);
+      EXPECT_EQ(before - Total(problem.tour), gain);
+      checkKicked();
+      ++kicks;
+    }
+    graphopt::TakeBack(problem.tour, problem.arcs, search.journal);
+    search.journal.recording = false;
+    EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
+    EXPECT_EQ(Total(problem.tour), total);
+    checkRestored();
+  }
+  search.queue.Clear();
+  return kicks;
+}
+
 // Bridge kicks, white-box: each changes the tour by the gain it announces
 // and leaves a consistent tour; a run of them taken back restores the tour
 // exactly.
@@ -503,29 +539,10 @@ TEST(BridgeKick, GainsWhatItAnnouncesAndIsTakenBack) {
     Problem problem = MakeProblem(random, n, Uniform(random, 2, 12));
     graphopt::Search search = ChainSearch(problem);
     search.bridges = true;
-    std::mt19937 kickRandom(static_cast<uint32_t>(trial));
-    for (int round = 0; round < 3; ++round) {
-      const std::vector<int32_t> successors =
-          graphopt::SuccessorsOf(problem.tour);
-      const Cost total = Total(problem.tour);
-      search.journal.moves.clear();
-      search.journal.recording = true;
-      for (int k = 0; k < 4; ++k) {
-        const Cost before = Total(problem.tour);
-        Cost gain = 0;
-        if (!graphopt::BridgeKick(search, kickRandom, gain)) continue;
-        SCOPED_TRACE(::testing::Message() << "trial " << trial << " kick " << k);
-        EXPECT_EQ(before - Total(problem.tour), gain);
-        ExpectConsistent(problem.tour, problem.arcs, problem.none);
-        ++kicks;
-      }
-      graphopt::TakeBack(problem.tour, problem.arcs, search.journal);
-      search.journal.recording = false;
-      EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
-      EXPECT_EQ(Total(problem.tour), total);
-      ExpectConsistent(problem.tour, problem.arcs, problem.none);
-    }
-    search.queue.Clear();
+    kicks += KickRoundsTakenBack(
+        problem, search, trial,
+        [&] { ExpectConsistent(problem.tour, problem.arcs, problem.none); },
+        [&] { ExpectConsistent(problem.tour, problem.arcs, problem.none); });
   }
   EXPECT_GT(kicks, 50);
 }
@@ -551,35 +568,20 @@ TEST(BridgeKick, OnToursKeepingPrecedencesKeepsThemAndIsTakenBack) {
                             problem.tour,
                             graphopt::RingQueue(n)};
     search.bridges = true;
-    std::mt19937 kickRandom(static_cast<uint32_t>(trial));
-    for (int round = 0; round < 3; ++round) {
-      const std::vector<int32_t> successors =
-          graphopt::SuccessorsOf(problem.tour);
-      const Cost total = Total(problem.tour);
-      search.journal.moves.clear();
-      search.journal.recording = true;
-      for (int k = 0; k < 4; ++k) {
-        const Cost before = Total(problem.tour);
-        Cost gain = 0;
-        if (!graphopt::BridgeKick(search, kickRandom, gain)) continue;
-        SCOPED_TRACE(::testing::Message() << "trial " << trial << " kick " << k);
-        EXPECT_EQ(before - Total(problem.tour), gain);
-        ExpectConsistent(problem.tour, problem.arcs, precedences);
-        EXPECT_EQ(problem.tour.brokenPrecedences, 0);
-        Tour fresh;
-        graphopt::SetTour(fresh, problem.arcs, precedences,
-                          problem.tour.Order());
-        EXPECT_EQ(fresh.brokenPrecedences, 0);
-        ++kicks;
-      }
-      graphopt::TakeBack(problem.tour, problem.arcs, search.journal);
-      search.journal.recording = false;
-      EXPECT_EQ(graphopt::SuccessorsOf(problem.tour), successors);
-      EXPECT_EQ(Total(problem.tour), total);
-      EXPECT_EQ(problem.tour.brokenPrecedences, 0);
-      ExpectConsistent(problem.tour, problem.arcs, precedences);
-    }
-    search.queue.Clear();
+    kicks += KickRoundsTakenBack(
+        problem, search, trial,
+        [&] {
+          ExpectConsistent(problem.tour, problem.arcs, precedences);
+          EXPECT_EQ(problem.tour.brokenPrecedences, 0);
+          Tour fresh;
+          graphopt::SetTour(fresh, problem.arcs, precedences,
+                            problem.tour.Order());
+          EXPECT_EQ(fresh.brokenPrecedences, 0);
+        },
+        [&] {
+          EXPECT_EQ(problem.tour.brokenPrecedences, 0);
+          ExpectConsistent(problem.tour, problem.arcs, precedences);
+        });
   }
   EXPECT_GT(kicks, 50);
 }
