@@ -279,17 +279,30 @@ TEST(TourExchange, InPlaceExchangesKeepThePlacesInOrder) {
   }
 }
 
+// An instance for the capped precedence count: odd trials have a few pairs
+// over up to 60 nodes (counted over the pairs), even ones 3 n pairs over up
+// to 20 (counted over a segment's nodes).
+struct CountCase {
+  int32_t n;
+  ArcCosts arcs;
+  Precedences precedences;
+};
+CountCase CappedCountCase(std::mt19937& random, int trial) {
+  const bool fewPairs = trial % 2 == 1;
+  const int32_t n = Uniform(random, 4, fewPairs ? 60 : 20);
+  ArcCosts arcs = RandomArcs(random, n, 1.0);
+  Precedences precedences =
+      RandomPrecedences(random, n, fewPairs ? Uniform(random, 2, 6) : 3 * n);
+  return {n, std::move(arcs), std::move(precedences)};
+}
+
 // Without broken precedences the change stops at the cap; it is exact below
 // (with many pairs, counted over a segment's nodes, and with a few, over the
 // pairs).
 TEST(TourExchange, PrecedenceChangeStopsAtTheCapOnlyWhenNoneIsBroken) {
   std::mt19937 random(6);
   for (int trial = 0; trial < 400; ++trial) {
-    const bool fewPairs = trial % 2 == 1;
-    const int32_t n = Uniform(random, 4, fewPairs ? 60 : 20);
-    const ArcCosts arcs = RandomArcs(random, n, 1.0);
-    const Precedences precedences =
-        RandomPrecedences(random, n, fewPairs ? Uniform(random, 2, 6) : 3 * n);
+    const auto [n, arcs, precedences] = CappedCountCase(random, trial);
     // a topological order, node n - 1 last, breaks none
     std::vector<int32_t> order;
     for (const int32_t x : precedences.topological) {
@@ -315,11 +328,7 @@ TEST(TourExchange, PrecedenceChangeStopsAtTheCapOnlyWhenNoneIsBroken) {
 TEST(TourExchange, PrecedenceChangeOnBrokenToursIsExactBelowTheCap) {
   std::mt19937 random(16);
   for (int trial = 0; trial < 400; ++trial) {
-    const bool fewPairs = trial % 2 == 1;
-    const int32_t n = Uniform(random, 4, fewPairs ? 60 : 20);
-    const ArcCosts arcs = RandomArcs(random, n, 1.0);
-    const Precedences precedences =
-        RandomPrecedences(random, n, fewPairs ? Uniform(random, 2, 6) : 3 * n);
+    const auto [n, arcs, precedences] = CappedCountCase(random, trial);
     std::vector<int32_t> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), random);
